@@ -1,0 +1,35 @@
+# Settings every target of this project (and every plug-in) uses.
+
+# Our own code: strict warnings, hidden symbols.
+function(ombrix_strict target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# A plug-in library: only its entry points exported, and no sibling-call
+# optimisation, so that a tail call cannot hide the plug-in from the host's
+# caller identification.
+function(ombrix_plugin target)
+  target_compile_options(${target} PRIVATE -fno-optimize-sibling-calls)
+  set_target_properties(${target} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# Adds every direct subfolder of the current source folder that has a CMakeLists.txt.
+function(ombrix_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# A GoogleTest program whose cases ctest runs one process each, so that
+# process-wide state (the plug-in ID counter, the UI loop) starts fresh per case.
+function(ombrix_gtest name)
+  add_executable(${name} ${ARGN})
+  ombrix_strict(${name})
+  target_link_libraries(${name} PRIVATE ombrix ombrix-test-support GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,40 @@
+// A small recursive in-process lock and its scope guard, used by the host's
+// own threads (the hang detector's heartbeat flag).
+//
+// A Mutex is used in place and never copied. The owning thread may lock it
+// again; every lock needs its unlock. A Mutex that holds no lock (after
+// destruction) answers 1 from lock and unlock and blocks nothing. A lock that
+// cannot be allocated ends construction with std::bad_alloc rather than
+// leaving a mutex that never locks.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "platform_export.h"
+
+class __attribute__((visibility("default"))) Mutex {
+public:
+    Mutex();
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    // 0 when locked / unlocked, 1 when the mutex holds no lock.
+    int32_t lock();
+    int32_t unlock();
+
+private:
+    std::recursive_mutex* m_section;
+};
+
+class __attribute__((visibility("default"))) ScopedLock {
+public:
+    explicit ScopedLock(Mutex* mutex);
+    ~ScopedLock();
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    Mutex* m_mutex;
+};

@@ -1,0 +1,175 @@
+#include "orvaneutils/fileutils.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "orvaneutils/stringutils.h"
+#include "qel/qellogger.h"
+
+namespace orvaneutils {
+
+namespace {
+
+std::wstring normalise(std::wstring path)
+{
+    std::replace(path.begin(), path.end(), L'\\', L'/');
+    bool absolute = !path.empty() && path[0] == L'/';
+    std::vector<std::wstring> parts, out;
+    split(path, parts, L'/');
+    for (auto& p : parts) {
+        if (p.empty() || p == L".") continue;
+        if (p == L"..") {
+            if (!out.empty() && out.back() != L"..") out.pop_back();
+            else if (!absolute) out.push_back(p);
+            continue;
+        }
+        out.push_back(p);
+    }
+    std::wstring result = absolute ? L"/" : L"";
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i) result += L'/';
+        result += out[i];
+    }
+    bool trailing = !path.empty() && path.back() == L'/' && !out.empty();
+    if (trailing) result += L'/';
+    return result.empty() ? L"." : result;
+}
+
+bool endsWithNoCase(const std::wstring& name, const std::wstring& ext)
+{
+    if (ext.size() > name.size()) return false;
+    for (size_t i = 0; i < ext.size(); ++i) {
+        wchar_t a = name[name.size() - ext.size() + i], b = ext[i];
+        if (a < 0x80 && b < 0x80 && std::tolower(static_cast<int>(a)) == std::tolower(static_cast<int>(b))) continue;
+        if (a != b) return false;
+    }
+    return true;
+}
+
+bool ensurePrivateFolder(const std::string& path)
+{
+    QELLoggerHandle logger = QELLogger_getLogger("orvaneutils-FileUtils");
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        QELLog(logger, 2, __FILE__, __LINE__, __func__,
+               ("Cannot create the private folder " + path + ": " + toString(errorCodeAsString(errno))).c_str());
+        return false;
+    }
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        QELLog(logger, 2, __FILE__, __LINE__, __func__, ("The private folder " + path + " is not a folder").c_str());
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        QELLog(logger, 2, __FILE__, __LINE__, __func__,
+               ("The private folder " + path + " belongs to another user; refusing it").c_str());
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
+        QELLog(logger, 2, __FILE__, __LINE__, __func__,
+               ("The private folder " + path + " is open to other users and cannot be closed").c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::wstring FileUtils::getAbsolutePath(const std::wstring& path, const std::wstring& baseDir)
+{
+    std::wstring p = path;
+    std::replace(p.begin(), p.end(), L'\\', L'/');
+    if (!p.empty() && p[0] == L'/') return normalise(p);
+    std::wstring base = baseDir.empty() ? getExecutableDirectory() : baseDir;
+    if (base.back() != L'/') base += L'/';
+    return normalise(base + p);
+}
+
+std::wstring FileUtils::getAbsolutePath(const std::wstring& path) { return getAbsolutePath(path, getExecutableDirectory()); }
+
+void FileUtils::getFilesFromDirectory(const std::wstring& folderPattern, const std::wstring& extension,
+                                      std::vector<std::wstring>& out)
+{
+    std::wstring folder = folderPattern;
+    std::replace(folder.begin(), folder.end(), L'\\', L'/');
+    if (!folder.empty() && folder.back() == L'*') folder.pop_back();
+    if (folder.empty()) return;
+    if (folder.back() != L'/') folder += L'/';
+    std::string narrow = toString(folder);
+    DIR* dir = ::opendir(narrow.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st{};
+        if (::stat((narrow + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!endsWithNoCase(toWideString(name), extension)) continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (auto& n : names) out.push_back(folder + toWideString(n));
+}
+
+std::wstring FileUtils::getDirectory(const std::wstring& path)
+{
+    std::wstring p = path;
+    std::replace(p.begin(), p.end(), L'\\', L'/');
+    size_t slash = p.rfind(L'/');
+    return slash == std::wstring::npos ? L"" : p.substr(0, slash + 1);
+}
+
+std::wstring FileUtils::getExecutablePath()
+{
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return L"";
+    buf[n] = 0;
+    return toWideString(std::string(buf));
+}
+
+std::wstring FileUtils::getExecutableDirectory()
+{
+    std::wstring dir = getDirectory(getExecutablePath());
+    return dir.empty() ? L"/" : dir;
+}
+
+std::wstring FileUtils::getUserTempDirectory()
+{
+    std::string folder;
+    if (const char* t = std::getenv("ORVANE_TEMP_DIR"); t && *t) {
+        folder = t;
+    } else if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) {
+        folder = std::string(x) + "/orvane";
+    } else if (const char* h = std::getenv("HOME"); h && *h) {
+        std::string cache = std::string(h) + "/.cache";
+        ::mkdir(cache.c_str(), 0700);
+        folder = cache + "/orvane";
+    } else {
+        QELLog(QELLogger_getLogger("orvaneutils-FileUtils"), 2, __FILE__, __LINE__, __func__,
+               "No private folder: none of ORVANE_TEMP_DIR, XDG_RUNTIME_DIR and HOME is set");
+        return L"";
+    }
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!ensurePrivateFolder(folder)) return L"";
+    return toWideString(folder + "/");
+}
+
+std::wstring FileUtils::getCanonicalPath(const std::wstring& path)
+{
+    char* resolved = ::realpath(toString(path).c_str(), nullptr);
+    if (!resolved) return L"";
+    std::wstring result = toWideString(std::string(resolved));
+    std::free(resolved);
+    return result;
+}
+
+}  // namespace orvaneutils

@@ -1,0 +1,40 @@
+// Paths and folders.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform_export.h"
+
+namespace orvaneutils {
+
+class OMBRIX_PLATFORM_API FileUtils {
+public:
+    // `path` made absolute against `baseDir` (lexically normalised: "." and ".."
+    // resolved, '\\' read as '/'). An absolute path is only normalised.
+    static std::wstring getAbsolutePath(const std::wstring& path, const std::wstring& baseDir);
+    // The same against the folder of the running executable (never the current
+    // directory).
+    static std::wstring getAbsolutePath(const std::wstring& path);
+    // The regular files directly in the folder that `folderPattern` names (a
+    // trailing "*" or "\\*" is the Windows wildcard form and is dropped) whose
+    // names end in `extension` (compared without regard to ASCII case). Full
+    // paths, appended to `out` sorted by name, so every run sees the same order.
+    static void getFilesFromDirectory(const std::wstring& folderPattern, const std::wstring& extension,
+                                      std::vector<std::wstring>& out);
+    // The folder of a path (up to and including the last '/'), "" when none.
+    static std::wstring getDirectory(const std::wstring& path);
+    // The running executable's folder, ending in '/'.
+    static std::wstring getExecutableDirectory();
+    static std::wstring getExecutablePath();
+    // The per-user private folder for files the library writes on the user's
+    // behalf: $ORVANE_TEMP_DIR/, else $XDG_RUNTIME_DIR/orvane/, else
+    // $HOME/.cache/orvane/. Created with mode 0700 when missing. Refused (empty
+    // result, level-2 message) when it is not a folder owned by this user or is
+    // open to others. The path always ends in '/'.
+    static std::wstring getUserTempDirectory();
+    // The canonical form of an existing path (links resolved), "" when it does not exist.
+    static std::wstring getCanonicalPath(const std::wstring& path);
+};
+
+}  // namespace orvaneutils

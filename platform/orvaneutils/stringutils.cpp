@@ -1,0 +1,216 @@
+#include "orvaneutils/stringutils.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (!isScalar(c)) c = kReplacement;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::wstring decodeUtf8(const char* s, size_t n)
+{
+    std::wstring out;
+    out.reserve(n);
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    size_t i = 0;
+    while (i < n) {
+        unsigned char b = p[i];
+        if (b < 0x80) {
+            out += static_cast<wchar_t>(b);
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t c;
+        char32_t min;
+        if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; min = 0x80; }
+        else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; min = 0x800; }
+        else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; min = 0x10000; }
+        else { out += static_cast<wchar_t>(kReplacement); ++i; continue; }
+        size_t j = 1;
+        for (; j <= static_cast<size_t>(extra); ++j) {
+            if (i + j >= n || (p[i + j] & 0xC0) != 0x80) break;
+            c = (c << 6) | (p[i + j] & 0x3F);
+        }
+        if (j <= static_cast<size_t>(extra) || c < min || !isScalar(c)) {
+            out += static_cast<wchar_t>(kReplacement);
+            i += (j > 1) ? j : 1;
+            continue;
+        }
+        out += static_cast<wchar_t>(c);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+wchar_t lowerOf(wchar_t c)
+{
+    if (c >= L'A' && c <= L'Z') return static_cast<wchar_t>(c + 32);
+    if (c < 0x80) return c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<wchar_t>(c + 32);
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x178) {
+        // Latin Extended-A pairs: even upper, odd lower, except 0x139..0x148 and 0x179..0x17E.
+        bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) return static_cast<wchar_t>(c + 1);
+        return c;
+    }
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return static_cast<wchar_t>(c + 32);
+    if (c >= 0x410 && c <= 0x42F) return static_cast<wchar_t>(c + 32);
+    if (c >= 0x400 && c <= 0x40F) return static_cast<wchar_t>(c + 80);
+    return c;
+}
+
+struct LanguageEntry {
+    uint32_t id;
+    const wchar_t* tag;
+};
+
+constexpr LanguageEntry kLanguages[] = {
+    {1025, L"AR"}, {1026, L"BG"}, {1027, L"CA"}, {1029, L"CS"}, {1030, L"DA"}, {1031, L"DE"},
+    {1032, L"EL"}, {2052, L"ZH-CN"}, {1033, L"EN"}, {1034, L"ES"}, {1035, L"FI"}, {1036, L"FR"},
+    {1037, L"HE"}, {1050, L"HR"}, {1038, L"HU"}, {1028, L"ZH-TW"}, {1040, L"IT"}, {1041, L"JA"},
+    {1042, L"KO"}, {1044, L"NB"}, {1043, L"NL"}, {1045, L"PL"}, {1046, L"PT-BR"}, {2070, L"PT-PT"},
+    {1049, L"RU"}, {1051, L"SK"}, {1060, L"SL"}, {2074, L"SR"}, {1053, L"SV"}, {1054, L"TH"},
+    {1055, L"TR"}, {1048, L"RO"},
+};
+
+}  // namespace
+
+std::string orvaneutils::toString(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) appendUtf8(out, static_cast<char32_t>(c));
+    return out;
+}
+
+std::string orvaneutils::toString(const wchar_t* text) { return text ? toString(std::wstring(text)) : std::string(); }
+
+std::wstring orvaneutils::toWideString(const std::string& text) { return decodeUtf8(text.data(), text.size()); }
+
+std::wstring orvaneutils::toWideString(const char* text)
+{
+    return text ? decodeUtf8(text, std::strlen(text)) : std::wstring();
+}
+
+std::wstring orvaneutils::toWideString(int value) { return std::to_wstring(value); }
+
+std::wstring orvaneutils::toWideString(double value)
+{
+    if (std::isnan(value)) return L"nan";
+    if (std::isinf(value)) return value < 0 ? L"-inf" : L"inf";
+    char buf[64];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, value);
+        // snprintf follows LC_NUMERIC; the client never changes it from "C",
+        // but a ',' is mended all the same.
+        for (char* p = buf; *p; ++p)
+            if (*p == ',') *p = '.';
+        if (std::strtod(buf, nullptr) == value) break;
+    }
+    return toWideString(std::string(buf));
+}
+
+std::wstring orvaneutils::toLowercase(const std::wstring& text)
+{
+    std::wstring out(text);
+    for (auto& c : out) c = lowerOf(c);
+    return out;
+}
+
+bool orvaneutils::caseInsensitiveStringEquals(const std::wstring& a, const std::wstring& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerOf(a[i]) != lowerOf(b[i])) return false;
+    return true;
+}
+
+bool orvaneutils::toBool(const std::wstring& text, bool defaultValue)
+{
+    std::wstring t = toLowercase(text);
+    if (t == L"true" || t == L"yes" || t == L"1") return true;
+    if (t == L"false" || t == L"no" || t == L"0") return false;
+    return defaultValue;
+}
+
+void orvaneutils::split(const std::wstring& text, std::vector<std::wstring>& out, const std::wstring& separator)
+{
+    if (separator.empty()) {
+        out.push_back(text);
+        return;
+    }
+    size_t pos = 0;
+    while (true) {
+        size_t next = text.find(separator, pos);
+        if (next == std::wstring::npos) {
+            out.push_back(text.substr(pos));
+            return;
+        }
+        out.push_back(text.substr(pos, next - pos));
+        pos = next + separator.size();
+    }
+}
+
+void orvaneutils::split(const std::wstring& text, std::vector<std::wstring>& out, wchar_t separator)
+{
+    split(text, out, std::wstring(1, separator));
+}
+
+void orvaneutils::secureEraseString(std::wstring& text)
+{
+    volatile wchar_t* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+}
+
+void orvaneutils::secureEraseString(std::string& text)
+{
+    volatile char* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+}
+
+std::wstring orvaneutils::errorCodeAsString(int code)
+{
+    char buf[256];
+    // GNU strerror_r returns the text, which may not be buf.
+    const char* text = strerror_r(code, buf, sizeof buf);
+    return toWideString(text ? text : "unknown error");
+}
+
+std::wstring orvaneutils::getLanguageTag(uint32_t languageId)
+{
+    for (const auto& e : kLanguages)
+        if (e.id == languageId) return e.tag;
+    return L"";
+}
+
+std::wstring orvaneutils::getLanguageFileName(uint32_t languageId, const std::wstring& resourceSet)
+{
+    std::wstring tag = getLanguageTag(languageId);
+    return resourceSet + L"_" + (tag.empty() ? std::wstring(L"EN") : tag);
+}

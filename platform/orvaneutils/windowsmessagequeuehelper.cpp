@@ -1,0 +1,287 @@
+#include "orvaneutils/windowsmessagequeuehelper.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "qel/qellogger.h"
+
+namespace orvaneutils {
+namespace {
+
+QELLoggerHandle uiLogger()
+{
+    static QELLoggerHandle logger = QELLogger_getLogger("orvaneutils-UILoop");
+    return logger;
+}
+
+struct Loop {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    std::deque<std::function<void()>> urgent;
+    std::atomic<bool> initialized{false};
+    std::thread::id uiThread;
+    bool quit = false;
+    int quitCode = 0;
+
+    // Takes the next task, urgent ones first; false when none.
+    bool take(std::function<void()>& out)
+    {
+        if (!urgent.empty()) {
+            out = std::move(urgent.front());
+            urgent.pop_front();
+            return true;
+        }
+        if (!tasks.empty()) {
+            out = std::move(tasks.front());
+            tasks.pop_front();
+            return true;
+        }
+        return false;
+    }
+};
+
+Loop& loop()
+{
+    static Loop* l = new Loop;  // never destroyed: late threads may still post
+    return *l;
+}
+
+void runGuarded(std::function<void()>& task)
+{
+    try {
+        task();
+    } catch (const std::exception& e) {
+        QELLog(uiLogger(), 2, __FILE__, __LINE__, __func__,
+               (std::string("An exception escaped a task on the UI thread: ") + e.what()).c_str());
+    } catch (...) {
+        QELLog(uiLogger(), 2, __FILE__, __LINE__, __func__,
+               "An exception of unknown type escaped a task on the UI thread");
+    }
+    task = nullptr;  // destroy what the task holds before the next one runs
+}
+
+void post(std::function<void()> task, bool urgent)
+{
+    Loop& l = loop();
+    {
+        std::lock_guard<std::mutex> lock(l.mutex);
+        (urgent ? l.urgent : l.tasks).push_back(std::move(task));
+    }
+    l.wake.notify_all();
+}
+
+// Serves tasks until stop() answers true (checked with the lock held) or the
+// deadline passes. Returns false on time-out.
+template <class Stop>
+bool serve(Stop stop, std::chrono::steady_clock::time_point deadline)
+{
+    Loop& l = loop();
+    std::unique_lock<std::mutex> lock(l.mutex);
+    while (true) {
+        if (stop()) return true;
+        std::function<void()> task;
+        if (l.take(task)) {
+            lock.unlock();
+            runGuarded(task);
+            lock.lock();
+            continue;
+        }
+        if (deadline == std::chrono::steady_clock::time_point::max()) {
+            l.wake.wait(lock);
+        } else if (l.wake.wait_until(lock, deadline) == std::cv_status::timeout && !stop() && l.tasks.empty() &&
+                   l.urgent.empty()) {
+            return false;
+        }
+    }
+}
+
+// Completion of a blocking dispatch. When the task is destroyed without having
+// run (the loop was torn down), the waiter is released with an error.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::exception_ptr error;
+
+    void finish(std::exception_ptr e)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (done) return;
+            done = true;
+            error = e;
+        }
+        cv.notify_all();
+    }
+};
+
+struct CompletionGuard {
+    std::shared_ptr<Completion> completion;
+    ~CompletionGuard()
+    {
+        completion->finish(std::make_exception_ptr(
+            std::runtime_error("The UI loop ended before a blocking task could run")));
+    }
+};
+
+}  // namespace
+
+void WindowsMessageQueueHelper::initialize()
+{
+    Loop& l = loop();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.uiThread = std::this_thread::get_id();
+    l.quit = false;
+    l.initialized.store(true);
+}
+
+void WindowsMessageQueueHelper::uninitialize()
+{
+    Loop& l = loop();
+    std::deque<std::function<void()>> dropped, droppedUrgent;
+    {
+        std::lock_guard<std::mutex> lock(l.mutex);
+        l.initialized.store(false);
+        l.uiThread = std::thread::id();
+        l.quit = false;
+        dropped.swap(l.tasks);
+        droppedUrgent.swap(l.urgent);
+    }
+    // Destroyed outside the lock: a task's captures may post or log.
+}
+
+bool WindowsMessageQueueHelper::isInitialized() { return loop().initialized.load(); }
+
+bool WindowsMessageQueueHelper::isUiThread()
+{
+    Loop& l = loop();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    return l.initialized.load() && l.uiThread == std::this_thread::get_id();
+}
+
+void WindowsMessageQueueHelper::dispatchForExecutionTr1(std::function<void()> task)
+{
+    if (task) post(std::move(task), false);
+}
+
+void WindowsMessageQueueHelper::dispatchForExecutionUrgent(std::function<void()> task)
+{
+    if (task) post(std::move(task), true);
+}
+
+void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(std::function<void()> task)
+{
+    if (!task) return;
+    if (isUiThread()) {
+        task();
+        return;
+    }
+    if (!isInitialized()) throw std::runtime_error("The UI loop is not initialised");
+    auto completion = std::make_shared<Completion>();
+    {
+        auto guard = std::make_shared<CompletionGuard>(CompletionGuard{completion});
+        post(
+            [task = std::move(task), guard] {
+                try {
+                    task();
+                    guard->completion->finish(nullptr);
+                } catch (...) {
+                    guard->completion->finish(std::current_exception());
+                }
+            },
+            false);
+    }
+    std::unique_lock<std::mutex> lock(completion->mutex);
+    completion->cv.wait(lock, [&] { return completion->done; });
+    if (completion->error) std::rethrow_exception(completion->error);
+}
+
+int WindowsMessageQueueHelper::run()
+{
+    Loop& l = loop();
+    serve([&] { return l.quit && l.tasks.empty() && l.urgent.empty(); }, std::chrono::steady_clock::time_point::max());
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.quit = false;
+    return l.quitCode;
+}
+
+void WindowsMessageQueueHelper::postQuit(int exitCode)
+{
+    Loop& l = loop();
+    {
+        std::lock_guard<std::mutex> lock(l.mutex);
+        l.quit = true;
+        l.quitCode = exitCode;
+    }
+    l.wake.notify_all();
+}
+
+bool WindowsMessageQueueHelper::quitRequested()
+{
+    Loop& l = loop();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    return l.quit;
+}
+
+size_t WindowsMessageQueueHelper::runPending()
+{
+    Loop& l = loop();
+    size_t count;
+    {
+        std::lock_guard<std::mutex> lock(l.mutex);
+        count = l.tasks.size() + l.urgent.size();
+    }
+    size_t ran = 0;
+    for (; ran < count; ++ran) {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> lock(l.mutex);
+            if (!l.take(task)) break;
+        }
+        runGuarded(task);
+    }
+    return ran;
+}
+
+bool WindowsMessageQueueHelper::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    // `done` is user code: it must not run under the loop's lock.
+    while (true) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        Loop& l = loop();
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(l.mutex);
+            if (!l.take(task)) {
+                l.wake.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
+                                                               std::chrono::milliseconds(5)));
+                continue;
+            }
+        }
+        runGuarded(task);
+    }
+}
+
+bool WindowsMessageQueueHelper::runUntilIdle(std::chrono::milliseconds timeout)
+{
+    return runUntil([] { return pendingTasks() == 0; }, timeout);
+}
+
+size_t WindowsMessageQueueHelper::pendingTasks()
+{
+    Loop& l = loop();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    return l.tasks.size() + l.urgent.size();
+}
+
+}  // namespace orvaneutils

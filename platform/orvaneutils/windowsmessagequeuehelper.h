@@ -1,0 +1,64 @@
+// The user-interface loop: one task queue served by the thread that owns it.
+//
+// The host application owns the UI thread. On its main thread it calls
+// initialize() (from then on isInitialized() is true and that thread is the UI
+// thread), starts the library, then calls run(), which serves tasks until
+// postQuit() has been called and the queues are empty.
+//
+// - dispatchForExecutionTr1 may be called from any thread and returns at once;
+//   the task later runs exactly once on the UI thread, tasks in posting order.
+//   Posting never runs the task synchronously, not even on the UI thread.
+// - dispatchForExecutionUrgent: the same, but the task runs before every task
+//   posted normally that has not started yet (urgent tasks keep their own order).
+// - dispatchForExecution_blockUntilExecutedTr1 on the UI thread runs the task at
+//   once; from another thread it posts it and waits until it has run, and an
+//   exception the task threw is rethrown in the waiting thread. If the loop is
+//   torn down (uninitialize) before the task ran, the waiter gets a
+//   std::runtime_error.
+//
+// Every task runs inside a guard: an exception that escapes it is logged at
+// level 2 under the logger "orvaneutils-UILoop" and the loop goes on.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+#include "platform_export.h"
+
+namespace orvaneutils {
+
+class OMBRIX_PLATFORM_API WindowsMessageQueueHelper {
+public:
+    // Binds the calling thread as the UI thread. Tasks posted before this call
+    // are kept and run once the loop serves the queue.
+    static void initialize();
+    // Unbinds the UI thread and destroys every pending task without running it;
+    // blocked waiters are woken with an error. For the host's very end and for tests.
+    static void uninitialize();
+    static bool isInitialized();
+    static bool isUiThread();
+
+    static void dispatchForExecutionTr1(std::function<void()> task);
+    static void dispatchForExecutionUrgent(std::function<void()> task);
+    static void dispatchForExecution_blockUntilExecutedTr1(std::function<void()> task);
+
+    // Serves tasks on the UI thread until a quit was posted and no task is left;
+    // returns the quit code. The quit request is consumed.
+    static int run();
+    // Asks run() to return once the queues are empty. Any thread.
+    static void postQuit(int exitCode = 0);
+    static bool quitRequested();
+
+    // Test and tooling seams, UI thread only.
+    // Runs the tasks that are queued now (not those they post); returns how many ran.
+    static size_t runPending();
+    // Serves tasks until `done` answers true or the time is up; true when done.
+    // Tasks posted while it waits are served too. It ignores quit requests.
+    static bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Serves tasks until none is queued, at most for `timeout`; true when idle.
+    static bool runUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    static size_t pendingTasks();
+};
+
+}  // namespace orvaneutils

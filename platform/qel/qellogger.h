@@ -1,0 +1,87 @@
+// The QEL logging layer: named loggers, a level per logger, one line per record.
+//
+// A logger handle is obtained by name and never released; the same name always
+// yields the same handle. A record of level n is written when the logger's
+// level is n or more (1 errors of the facade, 2 errors, 3 warnings, 4
+// information, 5 debug, 6 trace). Levels come from OMBRIX_LOG_LEVELS, read once
+// at first use ("*=4,Ombrix-Config=5": the entry "*" sets the default, which is
+// 4 without it); records go to the file named by OMBRIX_LOG_FILE, appended, or
+// to stderr. Each line holds the UTC time, the thread id, the logger, the
+// level, file:line, the function and the message, as UTF-8.
+//
+// Every call is thread-safe. Callers build level-5 texts only after
+// QELLog_isDebugEnabled answered nonzero.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform_export.h"
+
+struct QELLoggerRecord;
+typedef QELLoggerRecord* QELLoggerHandle;
+
+OMBRIX_PLATFORM_API QELLoggerHandle QELLogger_getLogger(const char* name);
+OMBRIX_PLATFORM_API int QELLogger_getLogLevel(QELLoggerHandle logger);
+OMBRIX_PLATFORM_API int QELLog_isDebugEnabled(QELLoggerHandle logger);
+
+OMBRIX_PLATFORM_API void QELLog(QELLoggerHandle logger, int level, const char* file, int line, const char* function,
+                                const char* message);
+OMBRIX_PLATFORM_API void QELLog(QELLoggerHandle logger, int level, const char* file, int line, const char* function,
+                                const wchar_t* message);
+// Writes under the logger of the given name, which is created on first use.
+OMBRIX_PLATFORM_API void QELLog(const std::string& loggerName, int level, const char* file, int line,
+                                const char* function, const wchar_t* message);
+
+namespace qel {
+
+// Same syntax as OMBRIX_LOG_LEVELS; replaces the levels of existing loggers and
+// of loggers created later. For host applications and tests.
+OMBRIX_PLATFORM_API void setLogLevels(const std::string& spec);
+OMBRIX_PLATFORM_API void setLogLevel(const std::string& loggerName, int level);
+// Sends records to this file (appended) from now on; empty means stderr.
+OMBRIX_PLATFORM_API void setLogFile(const std::string& path);
+
+struct LogRecord {
+    std::string logger;
+    int level = 0;
+    std::string file;
+    int line = 0;
+    std::string function;
+    std::string message;  // UTF-8
+    bool uiLog = false;   // written through orvaneutils::Logger::OrvaneUILog
+};
+
+// While a capture lives, every record written (after the level test) is also
+// kept in memory for the test that owns it. Captures may nest; each sees the
+// records written during its own life.
+class OMBRIX_PLATFORM_API LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogRecord> records() const;
+    // Records of this logger and level whose message contains `text`
+    // (an empty logger name or level 0 matches any).
+    size_t count(const std::string& logger, int level, const std::string& text) const;
+    bool contains(const std::string& logger, int level, const std::string& text) const
+    {
+        return count(logger, level, text) > 0;
+    }
+    // True when some record's message contains `text` anywhere.
+    bool anyContains(const std::string& text) const { return count("", 0, text) > 0; }
+    void clear();
+
+    struct Impl;
+
+private:
+    Impl* m_impl;
+};
+
+// Internal: the record sink shared with the user-interface log.
+OMBRIX_PLATFORM_API void writeRecord(const std::string& logger, int level, const char* file, int line,
+                                     const char* function, const std::string& message, bool uiLog);
+
+}  // namespace qel

@@ -1,0 +1,34 @@
+// Helpers shared by the tests: a scratch folder, fixture paths, and a UI loop
+// that fails the test instead of hanging it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace ombrix_test {
+
+// The tests' fixture folder (tests/fixtures), ending in '/'.
+std::string fixturesDir();
+// A fresh, empty folder under the build tree for this test case, ending in '/'.
+std::string scratchDir();
+// Writes a text file (UTF-8) and returns its path.
+std::string writeFile(const std::string& path, const std::string& content);
+
+// Binds the calling thread as the UI thread for the life of the object and
+// tears the loop down after (pending tasks dropped).
+class UiLoopScope {
+public:
+    UiLoopScope();
+    ~UiLoopScope();
+    UiLoopScope(const UiLoopScope&) = delete;
+    UiLoopScope& operator=(const UiLoopScope&) = delete;
+};
+
+// Serves the UI loop until `done` is true; fails the current test (ADD_FAILURE)
+// when it is not within `timeout`. Returns whether it became true.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Serves the UI loop until it has no task left (or fails after `timeout`).
+bool pumpUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace ombrix_test
