@@ -1,5 +1,6 @@
 #include "com/bstr.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <limits>
@@ -10,8 +11,14 @@ namespace {
 // The prefix occupies one wchar_t-aligned slot just before the content.
 constexpr size_t kPrefix = sizeof(wchar_t) >= sizeof(uint32_t) ? sizeof(wchar_t) : sizeof(uint32_t);
 
+std::atomic<int> g_allocationsLeft{-1};
+
 BSTR allocate(UINT bytes)
 {
+    for (int left = g_allocationsLeft.load(); left >= 0; left = g_allocationsLeft.load()) {
+        if (left == 0) return nullptr;
+        if (g_allocationsLeft.compare_exchange_weak(left, left - 1)) break;
+    }
     // Room for the content rounded up to whole characters, plus the terminator.
     size_t chars = (static_cast<size_t>(bytes) + sizeof(wchar_t) - 1) / sizeof(wchar_t);
     size_t total = kPrefix + (chars + 1) * sizeof(wchar_t);
@@ -24,6 +31,8 @@ BSTR allocate(UINT bytes)
 }
 
 }  // namespace
+
+void SysAllocFailAfter(int allocations) { g_allocationsLeft.store(allocations < 0 ? -1 : allocations); }
 
 BSTR SysAllocStringByteLen(const char* data, UINT bytes)
 {

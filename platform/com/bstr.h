@@ -22,7 +22,14 @@ OMBRIX_PLATFORM_API void SysFreeString(BSTR s);
 OMBRIX_PLATFORM_API UINT SysStringLen(BSTR s);
 OMBRIX_PLATFORM_API UINT SysStringByteLen(BSTR s);
 
-// Owns one BSTR.
+// Test seam: after `allocations` more successful BSTR allocations, every
+// allocation fails (returns null) until the seam is called again with -1.
+OMBRIX_PLATFORM_API void SysAllocFailAfter(int allocations);
+
+// Owns one BSTR. Copies keep the exact byte length (embedded zeros and odd
+// lengths survive); a copy that cannot be allocated throws
+// CAtlException(E_OUTOFMEMORY), so a structure made of CComBSTR members frees
+// what it had copied when a later member fails.
 class CComBSTR {
 public:
     CComBSTR() noexcept = default;

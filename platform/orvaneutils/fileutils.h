@@ -29,9 +29,9 @@ public:
     static std::wstring getExecutablePath();
     // The per-user private folder for files the library writes on the user's
     // behalf: $ORVANE_TEMP_DIR/, else $XDG_RUNTIME_DIR/orvane/, else
-    // $HOME/.cache/orvane/. Created with mode 0700 when missing. Refused (empty
-    // result, level-2 message) when it is not a folder owned by this user or is
-    // open to others. The path always ends in '/'.
+    // $HOME/.cache/orvane/. Created with mode 0700 when missing, and closed to
+    // 0700 when it is open to others. Refused (empty result, level-2 message)
+    // when it is not a folder owned by this user. The path always ends in '/'.
     static std::wstring getUserTempDirectory();
     // The canonical form of an existing path (links resolved), "" when it does not exist.
     static std::wstring getCanonicalPath(const std::wstring& path);

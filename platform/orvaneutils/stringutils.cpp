@@ -1,6 +1,7 @@
 #include "orvaneutils/stringutils.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -124,16 +125,11 @@ std::wstring orvaneutils::toWideString(double value)
 {
     if (std::isnan(value)) return L"nan";
     if (std::isinf(value)) return value < 0 ? L"-inf" : L"inf";
+    // to_chars is locale-free and gives the shortest text that reads back as
+    // the same double, in plain notation unless the exponent form is shorter.
     char buf[64];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, value);
-        // snprintf follows LC_NUMERIC; the client never changes it from "C",
-        // but a ',' is mended all the same.
-        for (char* p = buf; *p; ++p)
-            if (*p == ',') *p = '.';
-        if (std::strtod(buf, nullptr) == value) break;
-    }
-    return toWideString(std::string(buf));
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return toWideString(std::string(buf, result.ptr));
 }
 
 std::wstring orvaneutils::toLowercase(const std::wstring& text)
@@ -142,6 +138,8 @@ std::wstring orvaneutils::toLowercase(const std::wstring& text)
     for (auto& c : out) c = lowerOf(c);
     return out;
 }
+
+wchar_t orvaneutils::toLowercaseChar(wchar_t c) { return lowerOf(c); }
 
 bool orvaneutils::caseInsensitiveStringEquals(const std::wstring& a, const std::wstring& b)
 {

@@ -17,12 +17,15 @@ OMBRIX_PLATFORM_API std::string toString(const wchar_t* text);
 OMBRIX_PLATFORM_API std::wstring toWideString(const std::string& text);
 OMBRIX_PLATFORM_API std::wstring toWideString(const char* text);
 OMBRIX_PLATFORM_API std::wstring toWideString(int value);
-// Shortest text that reads back as the same double ("%.17g" trimmed), with '.'.
+// Shortest text that reads back as the same double, with '.' whatever the
+// locale; plain notation unless the exponent form is shorter ("100", "1e+21").
 OMBRIX_PLATFORM_API std::wstring toWideString(double value);
 
 // Lower-cases ASCII letters and the letters that have a simple one-to-one
 // lower-case form (Latin-1, Latin Extended-A, Greek, Cyrillic).
 OMBRIX_PLATFORM_API std::wstring toLowercase(const std::wstring& text);
+// The same rule for one character; no allocation, safe in a signal handler.
+OMBRIX_PLATFORM_API wchar_t toLowercaseChar(wchar_t c);
 OMBRIX_PLATFORM_API bool caseInsensitiveStringEquals(const std::wstring& a, const std::wstring& b);
 // "true", "yes", "1" (any case) are true; "false", "no", "0" false; anything
 // else gives the default.

@@ -1,10 +1,13 @@
 #include "orvaneutils/systemutils.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
 #include "orvaneutils/fileutils.h"
+#include "orvaneutils/stringutils.h"
 
 namespace orvaneutils {
 
@@ -26,6 +29,13 @@ State& state()
 void SystemUtils::addDllSearchPath(const std::wstring& libraryPath)
 {
     std::wstring folder = FileUtils::getDirectory(libraryPath);
+    // A folder named without its trailing '/' is that folder, not its parent.
+    // Only an absolute path is looked at: nothing resolves against the
+    // current directory.
+    struct stat st{};
+    if (!libraryPath.empty() && libraryPath[0] == L'/' && libraryPath.back() != L'/' &&
+        ::stat(toString(libraryPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        folder = libraryPath + L"/";
     if (folder.empty()) return;
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);

@@ -187,7 +187,9 @@ void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(std::
     if (!isInitialized()) throw std::runtime_error("The UI loop is not initialised");
     auto completion = std::make_shared<Completion>();
     {
-        auto guard = std::make_shared<CompletionGuard>(CompletionGuard{completion});
+        // Built in place: a temporary guard would release the waiter with an
+        // error when it goes, before the task has run.
+        std::shared_ptr<CompletionGuard> guard(new CompletionGuard{completion});
         post(
             [task = std::move(task), guard] {
                 try {

@@ -29,6 +29,13 @@ struct qel::LogCapture::Impl {
 
 namespace {
 
+std::string trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
 struct Registry {
     std::mutex mutex;  // guards loggers, levels, captures and the sink
     std::map<std::string, std::unique_ptr<QELLoggerRecord>> loggers;
@@ -54,7 +61,7 @@ struct Registry {
             std::string item = spec.substr(pos, end - pos);
             size_t eq = item.find('=');
             if (eq != std::string::npos) {
-                std::string name = item.substr(0, eq);
+                std::string name = trim(item.substr(0, eq));
                 int level = std::atoi(item.c_str() + eq + 1);
                 if (name == "*") defaultLevel = level;
                 else if (!name.empty()) levels[name] = level;
@@ -114,11 +121,21 @@ void qel::writeRecord(const std::string& logger, int level, const char* file, in
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
 
+    // One line per record: a line break inside a message (a plug-in's text,
+    // say) would otherwise start what reads as a record of its own.
+    std::string oneLine;
+    oneLine.reserve(message.size());
+    for (char c : message) {
+        if (c == '\n') oneLine += "\\n";
+        else if (c == '\r') oneLine += "\\r";
+        else oneLine += c;
+    }
+
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     std::fprintf(r.sink ? r.sink : stderr, "%s.%03dZ [%u] %s%s L%d %s:%d %s: %s\n", stamp, millis,
                  RYXCoreUtils::ThreadUtils::getCurrentThreadId(), uiLog ? "UI " : "", logger.c_str(), level,
-                 baseName(file), line, function ? function : "", message.c_str());
+                 baseName(file), line, function ? function : "", oneLine.c_str());
     std::fflush(r.sink ? r.sink : stderr);
     for (auto* capture : r.captures) {
         std::lock_guard<std::mutex> clock(capture->mutex);

@@ -33,7 +33,10 @@ RYXCoreUtils::PropertyFileUtil::PropertyFileUtil(const std::wstring& path)
 {
     std::ifstream in(orvaneutils::toString(path));
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // UTF-8 byte-order mark
+        first = false;
         std::wstring wide = trim(orvaneutils::toWideString(line));
         if (wide.empty() || wide[0] == L'#' || wide[0] == L'!') continue;
         size_t eq = wide.find(L'=');

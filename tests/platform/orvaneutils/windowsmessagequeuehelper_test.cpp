@@ -1,0 +1,249 @@
+#include "orvaneutils/windowsmessagequeuehelper.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qel/qellogger.h"
+#include "testsupport.h"
+
+namespace {
+
+using Loop = orvaneutils::WindowsMessageQueueHelper;
+using ombrix_test::pumpUntil;
+using ombrix_test::UiLoopScope;
+
+// Fails the test, and lets run() return, when run() has not returned in time.
+class RunWatchdog {
+public:
+    RunWatchdog()
+        : m_thread([this] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_cv.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) {
+                  m_fired = true;
+                  Loop::postQuit(-1);
+              }
+          })
+    {
+    }
+    ~RunWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+        EXPECT_FALSE(m_fired) << "run() did not return within 10 s";
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
+
+TEST(UiLoop, TasksFromTwoThreadsRunOnceInPostingOrder)
+{
+    UiLoopScope scope;
+    constexpr int kPerThread = 500;
+    std::mutex postOrder;  // makes "posted before" well defined across the threads
+    int nextTicket = 0;
+    std::vector<int> ran;  // touched on the UI thread only
+    std::thread::id ui = std::this_thread::get_id();
+    std::atomic<int> offUiThread{0};
+
+    auto poster = [&] {
+        for (int i = 0; i < kPerThread; ++i) {
+            std::lock_guard<std::mutex> lock(postOrder);
+            int ticket = nextTicket++;
+            Loop::dispatchForExecutionTr1([&, ticket] {
+                if (std::this_thread::get_id() != ui) offUiThread++;
+                ran.push_back(ticket);
+            });
+        }
+    };
+    std::thread a(poster), b(poster);
+    // Serve while they post, so that posting and running overlap.
+    pumpUntil([&] { return ran.size() == 2 * kPerThread; });
+    a.join();
+    b.join();
+    Loop::runPending();
+
+    ASSERT_EQ(ran.size(), 2u * kPerThread);
+    for (int i = 0; i < 2 * kPerThread; ++i) ASSERT_EQ(ran[i], i);
+    EXPECT_EQ(offUiThread.load(), 0);
+}
+
+TEST(UiLoop, UrgentTasksRunBeforeQueuedOnes)
+{
+    UiLoopScope scope;
+    std::string order;
+    Loop::dispatchForExecutionTr1([&] {
+        order += 'a';
+        // Posted while a queued task runs: still ahead of the queued rest.
+        Loop::dispatchForExecutionUrgent([&] { order += 'U'; });
+    });
+    Loop::dispatchForExecutionTr1([&] { order += 'b'; });
+    Loop::dispatchForExecutionTr1([&] { order += 'c'; });
+    Loop::dispatchForExecutionUrgent([&] { order += '1'; });
+    Loop::dispatchForExecutionUrgent([&] { order += '2'; });
+    EXPECT_EQ(order, "") << "posting never runs a task at once";
+
+    ombrix_test::pumpUntilIdle();
+    EXPECT_EQ(order, "12aUbc");
+}
+
+TEST(UiLoop, BlockingDispatchOnTheUiThreadRunsAtOnce)
+{
+    UiLoopScope scope;
+    Loop::dispatchForExecutionTr1([] {});
+    bool ran = false;
+    Loop::dispatchForExecution_blockUntilExecutedTr1([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Loop::pendingTasks(), 1u) << "the queued task was neither run nor skipped";
+    EXPECT_THROW(Loop::dispatchForExecution_blockUntilExecutedTr1([] { throw std::runtime_error("here"); }),
+                 std::runtime_error);
+}
+
+TEST(UiLoop, BlockingDispatchFromAnotherThreadWaitsAndPassesTheExceptionBack)
+{
+    UiLoopScope scope;
+    qel::LogCapture log;
+    std::thread::id ui = std::this_thread::get_id();
+    std::atomic<bool> ranOnUi{false};
+    std::atomic<int> valueSeenAfterReturn{-1};
+    std::atomic<int> value{0};
+    std::string error;
+    std::atomic<bool> done{false};
+
+    std::thread worker([&] {
+        Loop::dispatchForExecution_blockUntilExecutedTr1([&] {
+            ranOnUi = std::this_thread::get_id() == ui;
+            value = 42;
+        });
+        valueSeenAfterReturn = value.load();
+        try {
+            Loop::dispatchForExecution_blockUntilExecutedTr1([] { throw std::runtime_error("task failed"); });
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        done = true;
+    });
+    pumpUntil([&] { return done.load(); });
+    worker.join();
+
+    EXPECT_TRUE(ranOnUi.load());
+    EXPECT_EQ(valueSeenAfterReturn.load(), 42);
+    EXPECT_EQ(error, "task failed");
+    // The exception went to the waiter, not to the loop's guard.
+    EXPECT_FALSE(log.anyContains("escaped"));
+}
+
+TEST(UiLoop, WaiterIsReleasedWithAnErrorWhenTheLoopIsTornDown)
+{
+    UiLoopScope scope;
+    std::atomic<bool> ran{false};
+    std::string error;
+    std::thread worker([&] {
+        try {
+            Loop::dispatchForExecution_blockUntilExecutedTr1([&] { ran = true; });
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+    });
+    // Wait for the task to be queued, without serving it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Loop::pendingTasks() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(Loop::pendingTasks(), 1u);
+    Loop::uninitialize();
+    worker.join();
+    EXPECT_FALSE(ran.load());
+    EXPECT_EQ(error, "The UI loop ended before a blocking task could run");
+    EXPECT_FALSE(Loop::isInitialized());
+}
+
+TEST(UiLoop, QuitEndsRunOnceTheQueueIsEmpty)
+{
+    UiLoopScope scope;
+    std::string order;
+    Loop::dispatchForExecutionTr1([&] {
+        order += 'a';
+        Loop::postQuit(7);
+        // Posted after the quit request: still served before run() returns.
+        Loop::dispatchForExecutionTr1([&] { order += 'c'; });
+    });
+    Loop::dispatchForExecutionTr1([&] { order += 'b'; });
+    int code;
+    {
+        RunWatchdog watchdog;
+        code = Loop::run();
+    }
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(order, "abc");
+    EXPECT_FALSE(Loop::quitRequested()) << "the request is consumed";
+
+    // A quit from another thread wakes a loop that waits for work.
+    std::thread quitter([] { Loop::postQuit(3); });
+    {
+        RunWatchdog watchdog;
+        code = Loop::run();
+    }
+    quitter.join();
+    EXPECT_EQ(code, 3);
+}
+
+TEST(UiLoop, AnEscapingExceptionIsLoggedAndTheLoopGoesOn)
+{
+    UiLoopScope scope;
+    qel::LogCapture log;
+    bool after = false;
+    auto held = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = held;
+    Loop::dispatchForExecutionTr1([held = std::move(held)] { (void)held; throw std::runtime_error("plug-in failed"); });
+    Loop::dispatchForExecutionTr1([] { throw 42; });
+    Loop::dispatchForExecutionTr1([&] { after = true; });
+
+    EXPECT_EQ(Loop::runPending(), 3u);
+    EXPECT_TRUE(after);
+    EXPECT_TRUE(watch.expired()) << "a task that threw is destroyed after it ran";
+    EXPECT_EQ(log.count("orvaneutils-UILoop", 2, "An exception escaped a task on the UI thread: plug-in failed"), 1u);
+    EXPECT_EQ(log.count("orvaneutils-UILoop", 2, "An exception of unknown type escaped a task on the UI thread"), 1u);
+}
+
+TEST(UiLoop, TasksPostedBeforeInitialisationRunAfterItAndTearDownDropsTheRest)
+{
+    ASSERT_FALSE(Loop::isInitialized());
+    bool early = false;
+    Loop::dispatchForExecutionTr1([&] { early = true; });
+    {
+        UiLoopScope scope;
+        EXPECT_TRUE(Loop::isInitialized());
+        EXPECT_TRUE(Loop::isUiThread());
+        Loop::runPending();
+        EXPECT_TRUE(early);
+
+        auto held = std::make_shared<int>(1);
+        std::weak_ptr<int> watch = held;
+        bool dropped = true;
+        Loop::dispatchForExecutionTr1([&, held = std::move(held)] { (void)held; dropped = false; });
+        Loop::uninitialize();
+        EXPECT_TRUE(dropped);
+        EXPECT_TRUE(watch.expired()) << "dropped tasks are destroyed";
+        EXPECT_EQ(Loop::pendingTasks(), 0u);
+    }
+    EXPECT_FALSE(Loop::isInitialized());
+    std::thread other([] { EXPECT_FALSE(Loop::isUiThread()); });
+    other.join();
+}
+
+}  // namespace

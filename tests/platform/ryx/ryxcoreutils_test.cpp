@@ -1,0 +1,65 @@
+#include "ryx/ryxcoreutils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "testsupport.h"
+
+namespace {
+
+TEST(RyxCoreUtils, TextConversionsRoundTripExactly)
+{
+    for (const std::wstring& text : {std::wstring(L""), std::wstring(L"URI=orvane:call?x=1"),
+                                     std::wstring(L"\u00E9\u4E2D\U0001F600", 3), std::wstring(L"a\0b", 3)}) {
+        EXPECT_EQ(RYXCoreUtils::toWideString(RYXCoreUtils::toString(text)), text);
+    }
+    const std::string utf8 = "caf\xC3\xA9 \xF0\x9F\x98\x80";
+    EXPECT_EQ(RYXCoreUtils::toString(RYXCoreUtils::toWideString(utf8)), utf8);
+    EXPECT_TRUE(RYXCoreUtils::toBool(L"TRUE"));
+    EXPECT_FALSE(RYXCoreUtils::toBool(L"maybe"));
+    EXPECT_TRUE(RYXCoreUtils::toBool(L"maybe", true));
+}
+
+TEST(RyxCoreUtils, PropertyFileReadsKeysAndValues)
+{
+    std::string dir = ombrix_test::scratchDir();
+    std::string path = ombrix_test::writeFile(dir + "bootstrap.properties",
+                                              "# comment\r\n"
+                                              "! also a comment\n"
+                                              "\n"
+                                              "  TEST_MODE = true \r\n"
+                                              "url=http://host/a?b=c\n"
+                                              "no separator here\n"
+                                              "empty=\n"
+                                              "TEST_MODE2=caf\xC3\xA9\n");
+    ::setenv("OMBRIX_BOOTSTRAP_FILE", path.c_str(), 1);
+    ASSERT_EQ(RYXCoreUtils::FileUtils::getBootstrapFilePath(), RYXCoreUtils::toWideString(path));
+
+    RYXCoreUtils::PropertyFileUtil properties;
+    std::wstring value = L"untouched";
+    EXPECT_TRUE(properties.getValue(L"TEST_MODE", value));
+    EXPECT_EQ(value, L"true");
+    EXPECT_TRUE(properties.getValue(L"url", value));
+    EXPECT_EQ(value, L"http://host/a?b=c");
+    EXPECT_TRUE(properties.getValue(L"empty", value));
+    EXPECT_EQ(value, L"");
+    EXPECT_TRUE(properties.getValue(L"TEST_MODE2", value));
+    EXPECT_EQ(value, L"caf\u00E9");
+
+    value = L"untouched";
+    EXPECT_FALSE(properties.getValue(L"no separator here", value));
+    EXPECT_FALSE(properties.getValue(L"test_mode", value)) << "keys are case-sensitive";
+    EXPECT_EQ(value, L"untouched");
+
+    RYXCoreUtils::PropertyFileUtil missing(RYXCoreUtils::toWideString(dir + "absent.properties"));
+    EXPECT_FALSE(missing.getValue(L"TEST_MODE", value));
+
+    ::unsetenv("OMBRIX_BOOTSTRAP_FILE");
+    std::wstring fallback = RYXCoreUtils::FileUtils::getBootstrapFilePath();
+    EXPECT_EQ(fallback.substr(fallback.rfind(L'/') + 1), L"bootstrap.properties");
+    EXPECT_EQ(fallback[0], L'/');
+}
+
+}  // namespace
