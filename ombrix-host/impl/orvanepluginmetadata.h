@@ -21,6 +21,10 @@ struct OrvanePluginMetadata {
     IOrvanePlugin* instance = nullptr;          // holds one reference once created
     std::vector<GUID> implements;
     std::vector<std::wstring> contextProviders; // lower-cased names
+    // The same provider names as the manifest writes them, in the same order,
+    // for loading (file names are case-sensitive); the container falls back to
+    // the lower-cased names when the reader leaves this empty.
+    std::vector<std::wstring> contextProviderFiles;
     uint32_t pluginID = 0;
     bool isCore = false;
     std::vector<std::wstring> conditions;

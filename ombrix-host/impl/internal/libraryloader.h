@@ -1,0 +1,39 @@
+// Finding and opening plug-in and context-provider libraries.
+//
+// A library is always opened by an absolute path with immediate binding
+// (RTLD_NOW | RTLD_LOCAL), so the dynamic loader never searches its own path
+// list and a missing symbol fails at load time. A relative name resolves
+// against the manifest's folder, then the folders the process has added with
+// orvaneutils::SystemUtils::addDllSearchPath, then the executable's folder;
+// the first that holds a file wins. Failures carry the loader's own reason
+// (dlerror). Any thread; no state of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace containerdetail {
+
+// The absolute paths a library name can stand for, in search order (one for
+// an absolute name, none for an empty one).
+std::vector<std::wstring> libraryCandidates(const std::wstring& name, const std::wstring& manifestDir);
+
+struct OpenedLibrary {
+    void* handle = nullptr;
+    std::wstring path;       // the path that was opened (or tried)
+    std::wstring canonical;  // canonical path of the opened file
+    std::string error;       // the loader's reason when handle is null
+};
+
+// Resolves `name` and opens it. The folder of the resolved path is added to
+// the library search folders just before the open.
+OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifestDir);
+
+// dlsym with the loader's reason in `error` when the symbol is missing.
+void* findSymbol(void* handle, const char* symbol, std::string& error);
+
+// The loader's link map of an open library (what _dl_find_object reports for
+// an address inside it); null when it cannot be had.
+const void* linkMapOf(void* handle);
+
+}  // namespace containerdetail

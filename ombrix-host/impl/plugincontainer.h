@@ -1,0 +1,157 @@
+// PluginContainer: owns the running plug-ins.
+//
+// It turns the configuration's entries into loaded libraries and live plug-in
+// objects, hands each plug-in the runtime interface and the plug-in context,
+// starts them, and keeps the plug-in list and the interface map through which
+// the rest of the host reaches them.
+//
+// Threads: initializeAndLoadPlugins, startNonCorePlugins and the notification
+// slots run on the user-interface thread; core plug-ins are created and
+// initialised there (through the blocking UI dispatch), and their starts are
+// posted to it, one task per plug-in, in list order. The queries may be asked
+// on any thread. The container's mutex guards only the plug-in list and the
+// table of loaded libraries; every walk works on a copy of the list, and no
+// plug-in is ever called with the mutex held.
+//
+// Every call into a plug-in made in a loop runs in a guard: an exception is
+// logged at level 2 with the plug-in's name and the loop goes on.
+//
+// Not built yet: the shutdown, login and notification slots
+// (shutdownNextPlugin, loginPlugins, broadcast, prepareShutdown, invokePlugin,
+// notifyAppStateChanged, fireDefaultAction, onDestroyComplete) and
+// OnCommandLineReceived each log once at level 2 that they are not available
+// and answer as if there were nothing to do (prepareShutdown answers "not ok").
+//
+// Ownership: create it with std::make_shared (it hands out weak references to
+// itself). It holds one reference on each plug-in object it created and drops
+// those still held when it is destroyed. Plug-in libraries are never closed; context-provider libraries are
+// closed by unloadContextProviders. The runtime pointer and the condition
+// evaluator are used without being owned.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "impl/iplugincontainer.h"
+#include "impl/orvanepluginmetadata.h"
+#include "ombrix/iorvanecontext.h"
+#include "orvaneutils/commandlineobserver.h"
+
+// Orders GUIDs by Data1, Data2, Data3 (unsigned), then Data4 byte by byte.
+struct GuidCmp {
+    bool operator()(const GUID& a, const GUID& b) const
+    {
+        if (a.Data1 != b.Data1) return a.Data1 < b.Data1;
+        if (a.Data2 != b.Data2) return a.Data2 < b.Data2;
+        if (a.Data3 != b.Data3) return a.Data3 < b.Data3;
+        for (int i = 0; i < 8; ++i)
+            if (a.Data4[i] != b.Data4[i]) return a.Data4[i] < b.Data4[i];
+        return false;
+    }
+};
+
+typedef std::map<GUID, OrvanePluginList, GuidCmp> OrvaneInterfaceMap;
+
+class __attribute__((visibility("default"))) PluginContainer : public IPluginContainer,
+                                                               public std::enable_shared_from_this<PluginContainer>,
+                                                               public orvaneutils::CommandLineObserver {
+public:
+    // An empty context makes the container use an OrvaneContext of its own.
+    explicit PluginContainer(std::shared_ptr<IOrvaneContext> context = nullptr);
+    ~PluginContainer() override;
+    PluginContainer(const PluginContainer&) = delete;
+    PluginContainer& operator=(const PluginContainer&) = delete;
+
+    // IPluginContainer
+    int32_t initializeAndLoadPlugins(IOmbrix* runtime, std::shared_ptr<IOmbrixConfig> config) override;
+    int32_t reserved() override;
+    void unloadContextProviders() override;
+    bool shutdownNextPlugin(bool logoutOnly) override;
+    bool isCurrentlyLoggingOut() override;
+    void startNonCorePlugins(const std::wstring& productMode) override;
+    int32_t loginPlugins() override;
+    int32_t broadcast(BSTR message) override;
+    int32_t prepareShutdown(bool* ok) override;
+    HRESULT invokePlugin(uint32_t pluginId, BSTR text, int32_t first, int32_t second) override;
+    int32_t notifyAppStateChanged(int32_t state) override;
+    int32_t fireDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct> context, BSTR text) override;
+    std::vector<CComPtr<IOrvanePlugin>> getPluginsForInterface(GUID iid) override;
+    CComPtr<IOrvanePlugin> getPluginById(uint32_t pluginId) override;
+    uint32_t nrPluginsLoaded() override;
+    int32_t getPluginIdByDllName(const std::wstring& path) override;
+    std::shared_ptr<UiRuleMap> getConditionMethodMap() override;
+    std::shared_ptr<UiRuleMap> getActionMethodMap() override;
+    bool allPluginsInitialised() override;
+    void onDestroyComplete(uint32_t pluginId) override;
+    void setConditionEvaluator(IConditionEvaluator* evaluator) override;
+    int32_t getPluginKind(uint32_t pluginId) override;
+
+    // orvaneutils::CommandLineObserver
+    void OnCommandLineReceived(const qel::SecureString& value, std::shared_ptr<void> context) override;
+
+    // The ID of the first entry, in list order, whose library is the loaded
+    // object `module` designates: its dlopen handle or its link map (as
+    // glibc's _dl_find_object reports it for a code address). -1 for any
+    // other object. No path work, one table lookup under the mutex: meant for
+    // identifying the plug-in behind a call. Any thread.
+    int32_t getPluginIdByModule(const void* module) override;
+
+    // The snapshot: a copy of the plug-in list taken under the mutex.
+    OrvanePluginVector getPlugins();
+    void addPlugins(OrvanePluginList plugins);
+    // Each entry's object with one added reference; an entry without one is
+    // skipped with a level-2 message.
+    std::vector<CComPtr<IOrvanePlugin>> orvanePluginsToPointers(OrvanePluginVector plugins);
+    void buildInterfaceMap();
+    HRESULT startCorePlugins();
+
+    // Load prerequisites of one entry: its context providers delivered and no
+    // condition evaluated to "false".
+    bool canLoadPlugin(std::shared_ptr<OrvanePluginMetadata> plugin);
+    // Loads and injects the context providers the list needs that were never tried.
+    void populateContext(OrvanePluginList plugins);
+
+    // The context handed to plug-ins.
+    std::shared_ptr<IOrvaneContext> context() const { return m_context; }
+    // The provider names (lower-cased) ever tried, and those that delivered.
+    std::vector<std::wstring> attemptedProviderNames() const { return m_attemptedProviderNames; }
+    std::vector<std::wstring> injectedProviderNames() const { return m_injectedProviderNames; }
+    size_t loadedProviderCount() const { return m_providerModules.size(); }
+
+private:
+    HRESULT loadAndInitializePlugins(OrvanePluginList plugins, IOmbrix* runtime, bool isCore);
+    HRESULT loadplugin(const std::shared_ptr<OrvanePluginMetadata>& plugin, bool create);
+    HRESULT createPlugin(const std::shared_ptr<OrvanePluginMetadata>& plugin);
+    void invokeInitPlugin(IOmbrix* runtime, const std::shared_ptr<OrvanePluginMetadata>& plugin);
+    void loadPlugins(const std::shared_ptr<IOmbrixConfig>& config, IOmbrix* runtime);
+    void rememberModule(void* handle, uint32_t pluginId);
+
+    std::shared_ptr<IOrvaneContext> m_context;
+    std::atomic<IConditionEvaluator*> m_conditionEvaluator{nullptr};
+    std::vector<void*> m_providerModules;
+    std::atomic<bool> m_loggedIn{false};
+    std::vector<std::wstring> m_injectedProviderNames;
+    std::mutex m_mutex;
+    OrvanePluginList m_plugins;
+    std::shared_ptr<UiRuleMap> m_configConditionMethodMap;
+    std::shared_ptr<UiRuleMap> m_configActionMethodMap;
+    std::shared_ptr<UiRuleMap> m_conditionMethodMap;
+    std::shared_ptr<UiRuleMap> m_actionMethodMap;
+    std::shared_ptr<OrvaneInterfaceMap> m_interfaceMap;
+    std::vector<std::wstring> m_attemptedProviderNames;
+    std::atomic<bool> m_initialised{false};
+    std::atomic<bool> m_exiting{false};
+    IOmbrix* m_runtime = nullptr;
+    std::vector<std::shared_ptr<OrvanePluginMetadata>> m_pendingDestroyPlugins;
+    std::deque<std::shared_ptr<OrvanePluginMetadata>> m_shutdownQueue;
+    std::shared_ptr<OrvaneProductModeMap> m_productModes;
+    // Loaded library (dlopen handle and link map) -> first entry's ID; under m_mutex.
+    std::unordered_map<const void*, int32_t> m_moduleIds;
+};

@@ -1,0 +1,82 @@
+#include "impl/plugineventdispatcher.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "impl/iplugincontainer.h"
+#include "orvaneutils/windowsmessagequeuehelper.h"
+#include "qel/qellogger.h"
+
+namespace {
+QELLoggerHandle s_logger = QELLogger_getLogger("Ombrix-PluginEventDispatcher");
+}
+
+PluginEventDispatcher::PluginEventDispatcher() = default;
+
+PluginEventDispatcher::~PluginEventDispatcher() = default;
+
+void PluginEventDispatcher::enqueueEvent(std::shared_ptr<PluginEvent> event)
+{
+    if (!event) return;
+    std::weak_ptr<IPluginContainer> containerRef;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        containerRef = m_pluginContainer;
+        m_eventQueue.push_back(std::move(event));
+    }
+    if (std::shared_ptr<IPluginContainer> container = containerRef.lock()) {
+        if (!container->allPluginsInitialised())
+            QELLog(s_logger, 1, __FILE__, __LINE__, "PluginEventDispatcher::enqueueEvent",
+                   "Plugins not started yet, some runtime message may get lost.");
+    }
+    if (!orvaneutils::WindowsMessageQueueHelper::isInitialized()) return;
+
+    std::weak_ptr<PluginEventDispatcher> self = weak_from_this();
+    if (self.expired()) {
+        // Without shared ownership a task could outlive the dispatcher; the
+        // event stays queued rather than risk that.
+        QELLog(s_logger, 2, __FILE__, __LINE__, "PluginEventDispatcher::enqueueEvent",
+               "The dispatcher is not owned by a shared pointer; no pump task posted.");
+        return;
+    }
+    orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionTr1([self] {
+        if (std::shared_ptr<PluginEventDispatcher> dispatcher = self.lock()) dispatcher->pumpNextDispatcherTask();
+    });
+}
+
+void PluginEventDispatcher::pumpNextDispatcherTask()
+{
+    std::shared_ptr<PluginEvent> event;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_eventQueue.empty()) return;
+        event = std::move(m_eventQueue.front());
+        m_eventQueue.pop_front();
+    }
+    try {
+        event->execute();
+    } catch (const std::exception& e) {
+        QELLog(s_logger, 2, __FILE__, __LINE__, "PluginEventDispatcher::pumpNextDispatcherTask",
+               (std::string("Exception from a queued event, event dropped: ") + e.what()).c_str());
+    } catch (...) {
+        QELLog(s_logger, 2, __FILE__, __LINE__, "PluginEventDispatcher::pumpNextDispatcherTask",
+               "Exception from a queued event, event dropped: unknown exception");
+    }
+}
+
+size_t PluginEventDispatcher::pendingEventCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_eventQueue.size();
+}
+
+void PluginEventDispatcher::setHostValue(uint32_t hostValue) { m_hostValue = hostValue; }
+
+uint32_t PluginEventDispatcher::hostValue() const { return m_hostValue; }
+
+void PluginEventDispatcher::setPluginContainer(std::weak_ptr<IPluginContainer> container)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pluginContainer = std::move(container);
+}

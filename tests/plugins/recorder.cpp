@@ -1,0 +1,204 @@
+// The recording test plug-in. One source, built as several library files
+// (recorder_a.so, recorder_b.so, ...): each file is a plug-in of its own, with
+// its own statics, named after its file.
+//
+// Journal: when OMBRIX_TEST_JOURNAL names a file, every call the plug-in
+// receives appends one line to it:
+//   <plugin>\t<event>\t<thread id>\t<1 on the UI thread, else 0>\t<arguments>\n
+// <plugin> is the library's file name without ".so". Lines are appended with
+// one write(2) on a file opened with O_APPEND, so the lines of several
+// plug-ins and threads never mix.
+//
+// Switches: OMBRIX_TEST_SWITCHES holds comma-separated "<plugin>.<switch>"
+// items ("*.<switch>" for every recorder), read at each call:
+//   throwInInit   initPlugin throws std::runtime_error("initPlugin failed on purpose")
+// OMBRIX_TEST_READ_CONTEXT holds comma-separated context names; initPlugin
+// journals each as "<name>=0x<hex value>".
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "ombrix/iorvanecontext.h"
+#include "ombrix/iorvaneplugin.h"
+#include "ombrix/orvaneselectioncontext.h"
+#include "ombrix/pluginclassfactory.h"
+#include "orvaneutils/stringutils.h"
+#include "orvaneutils/windowsmessagequeuehelper.h"
+#include "ryx/threadutils.h"
+
+namespace {
+
+constexpr CLSID CLSID_Recorder = makeGuid("{6A1F0C3E-2B7D-4E59-9C84-0D3B5E7A1F20}");
+
+std::atomic<int> s_liveObjects{0};
+
+const std::string& pluginName()
+{
+    static const std::string name = [] {
+        Dl_info info{};
+        std::string file = dladdr(reinterpret_cast<void*>(&s_liveObjects), &info) && info.dli_fname
+                               ? info.dli_fname
+                               : "recorder";
+        size_t slash = file.rfind('/');
+        if (slash != std::string::npos) file = file.substr(slash + 1);
+        if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) file.resize(file.size() - 3);
+        return file;
+    }();
+    return name;
+}
+
+void journal(const std::string& event, const std::string& args = std::string())
+{
+    const char* path = std::getenv("OMBRIX_TEST_JOURNAL");
+    if (!path || !*path) return;
+    std::string line = pluginName() + "\t" + event + "\t" +
+                       std::to_string(RYXCoreUtils::ThreadUtils::getCurrentThreadId()) + "\t" +
+                       (orvaneutils::WindowsMessageQueueHelper::isUiThread() ? "1" : "0") + "\t" + args + "\n";
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    ssize_t written = ::write(fd, line.data(), line.size());
+    (void)written;
+    ::close(fd);
+}
+
+bool switchOn(const char* name)
+{
+    const char* all = std::getenv("OMBRIX_TEST_SWITCHES");
+    if (!all) return false;
+    std::string list = std::string(",") + all + ",";
+    return list.find("," + pluginName() + "." + name + ",") != std::string::npos ||
+           list.find(std::string(",*.") + name + ",") != std::string::npos;
+}
+
+std::string hex(uintptr_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%" PRIxPTR, value);
+    return text;
+}
+
+std::string text(BSTR value) { return value ? orvaneutils::toString(std::wstring(value, SysStringLen(value))) : ""; }
+
+class Recorder final : public IOrvanePlugin {
+public:
+    Recorder() { ++s_liveObjects; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IOrvanePlugin) return E_NOINTERFACE;
+        *ppv = static_cast<IOrvanePlugin*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ULONG left = --m_refs;
+        if (left == 0) {
+            journal("released");
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext* context) override
+    {
+        std::string args = "runtime=" + hex(reinterpret_cast<uintptr_t>(runtime)) +
+                           ",context=" + hex(reinterpret_cast<uintptr_t>(context));
+        if (const char* names = std::getenv("OMBRIX_TEST_READ_CONTEXT"); names && context) {
+            std::string list = names;
+            size_t start = 0;
+            while (start <= list.size()) {
+                size_t end = list.find(',', start);
+                if (end == std::string::npos) end = list.size();
+                std::string name = list.substr(start, end - start);
+                if (!name.empty())
+                    args += "," + name + "=" + hex(context->get(orvaneutils::toWideString(name).c_str()));
+                start = end + 1;
+            }
+        }
+        journal("initPlugin", args);
+        if (switchOn("throwInInit")) throw std::runtime_error("initPlugin failed on purpose");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE startPlugin() override
+    {
+        journal("startPlugin");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE destroy(bool* completesLater) override
+    {
+        journal("destroy", completesLater && *completesLater ? "completesLater=1" : "completesLater=0");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE loggedOut() override
+    {
+        journal("loggedOut");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE loggedIn() override
+    {
+        journal("loggedIn");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE canShutdown(bool* ok) override
+    {
+        journal("canShutdown", ok && *ok ? "ok=1" : "ok=0");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE onBroadcast(BSTR message) override
+    {
+        journal("onBroadcast", text(message));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE onDelegateLocal(BSTR value, int32_t first, int32_t second) override
+    {
+        journal("onDelegateLocal", text(value) + "," + std::to_string(first) + "," + std::to_string(second));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE onDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct> context, BSTR value,
+                                              bool* handled) override
+    {
+        journal("onDefaultAction", std::string(context ? "context," : "nocontext,") + text(value) +
+                                       (handled && *handled ? ",handled=1" : ",handled=0"));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t state) override
+    {
+        journal("onAppStateChanged", std::to_string(state));
+        return S_OK;
+    }
+
+private:
+    ~Recorder() { --s_liveObjects; }
+    std::atomic<ULONG> m_refs{1};
+};
+
+HRESULT createRecorder(REFIID riid, void** ppv)
+{
+    journal("CreateInstance");
+    return ombrix_sdk::createObject<Recorder>(riid, ppv);
+}
+
+const ombrix_sdk::ClassEntry kClasses[] = {{CLSID_Recorder, &createRecorder}};
+
+}  // namespace
+
+OMBRIX_PLUGIN_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
+{
+    journal("DllGetClassObject");
+    return ombrix_sdk::getClassObject(kClasses, clsid, riid, ppv);
+}
+
+// For the tests, through dlsym on this library: how many plug-in objects of
+// this library are alive.
+OMBRIX_PLUGIN_EXPORT int RecorderLiveObjects() { return s_liveObjects.load(); }
