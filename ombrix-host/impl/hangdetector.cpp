@@ -1,0 +1,181 @@
+#include "impl/hangdetector.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "impl/internal/prt_resources.h"
+#include "obr/cobrapp.h"
+#include "orvaneutils/stringutils.h"
+#include "orvaneutils/threadhelper.h"
+#include "orvaneutils/windowsmessagequeuehelper.h"
+#include "qel/qellogger.h"
+#include "ryx/threadutils.h"
+
+namespace {
+
+const QELLoggerHandle s_logger = QELLogger_getLogger("Ombrix-HangDetector");
+
+constexpr std::chrono::seconds kStopWaitLimit{30};
+
+}  // namespace
+
+// What ends the watch: the stop request, the wake-up of a sleep, and the count
+// of watchdog threads that still hold the detector. Shared with the loop tasks
+// so that a task can report its end after it has let go of the detector.
+struct HangDetector::Watch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopRequested = false;
+    int loops = 0;
+
+    void leave()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            --loops;
+        }
+        changed.notify_all();
+    }
+};
+
+HangDetector::HangDetector(std::shared_ptr<OrvanePrt> orvanePrt)
+    : m_orvanePrt(std::move(orvanePrt)), m_watch(std::make_shared<Watch>())
+{
+}
+
+HangDetector::~HangDetector() = default;
+
+int HangDetector::showHangDialog()
+{
+    Qz::CObrApp* session = Qz::CObrApp::GetCurrentSession();
+    std::wstring text = orvaneutils::toWideString(session->GetLocalizedString(prt::ownModuleHandle(), prt::kHangMessageId));
+    std::wstring caption =
+        orvaneutils::toWideString(session->GetLocalizedString(prt::ownModuleHandle(), prt::kHangCaptionId));
+    return MessageBoxW(0, text.c_str(), caption.c_str(), kHangDialogStyle);
+}
+
+bool HangDetector::postQuit(uint32_t threadId) { return PostThreadMessageW(threadId, WM_QUIT, 0, 0) == 1; }
+
+void HangDetector::executeOnNewThread(std::function<void()> task)
+{
+    orvaneutils::ThreadHelper::executeOnNewThreadTr1(std::move(task), true);
+}
+
+void HangDetector::dispatchToUiThread(std::function<void()> task)
+{
+    orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionUrgent(std::move(task));
+}
+
+bool HangDetector::keepRunning()
+{
+    std::lock_guard<std::mutex> lock(m_watch->mutex);
+    return !m_watch->stopRequested;
+}
+
+void HangDetector::sleep(uint32_t milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_watch->mutex);
+    m_watch->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_watch->stopRequested; });
+}
+
+void HangDetector::setHeartbeatReceived()
+{
+    ScopedLock lock(&m_mutex);
+    m_heartbeatReceived = true;
+}
+
+void HangDetector::start()
+{
+    std::shared_ptr<Watch> watch = m_watch;
+    {
+        std::lock_guard<std::mutex> lock(watch->mutex);
+        if (watch->stopRequested) return;
+        ++watch->loops;
+    }
+    // Reports the loop's end also when the task is dropped without running.
+    struct Ticket {
+        std::shared_ptr<Watch> watch;
+        ~Ticket() { watch->leave(); }
+    };
+    std::shared_ptr<Ticket> ticket(new Ticket{watch});
+    std::shared_ptr<HangDetector> self = shared_from_this();
+    executeOnNewThread([self, ticket]() mutable {
+        self->hangDetectionLoop();
+        self.reset();  // may destroy the detector: before the end is reported
+        ticket.reset();
+    });
+}
+
+void HangDetector::stop()
+{
+    std::shared_ptr<Watch> watch = m_watch;
+    {
+        std::lock_guard<std::mutex> lock(watch->mutex);
+        watch->stopRequested = true;
+    }
+    watch->changed.notify_all();
+    if (m_hangDialogShowing.load()) postQuit(m_watchdogThreadId.load());
+    if (RYXCoreUtils::ThreadUtils::getCurrentThreadId() == m_watchdogThreadId.load()) return;
+    std::unique_lock<std::mutex> lock(watch->mutex);
+    if (!watch->changed.wait_for(lock, kStopWaitLimit, [&] { return watch->loops == 0; }))
+        QELLog(s_logger, 2, __FILE__, __LINE__, "HangDetector::stop",
+               "The hang detector's watchdog thread did not end in time.");
+}
+
+void HangDetector::hangDetectionLoop()
+{
+    m_watchdogThreadId.store(RYXCoreUtils::ThreadUtils::getCurrentThreadId());
+    while (true) {
+        bool received;
+        {
+            ScopedLock lock(&m_mutex);
+            received = m_heartbeatReceived;
+            m_heartbeatReceived = false;
+        }
+        if (m_orvanePrt && m_orvanePrt->isReportingCrash()) {
+            // The UI thread may be the one waiting for the tool: that is no hang.
+        } else if (received) {
+            m_sleepMs = kAnsweredSleepMs;
+            m_missCount = 0;
+        } else {
+            ++m_missCount;
+            if (m_missCount >= kHangMissCount) break;
+            m_sleepMs += kSleepIncrementMs;
+            QELLog(s_logger, 4, __FILE__, __LINE__, "HangDetector::hangDetectionLoop",
+                   (L"Missed a heartbeat message, miss count: " + std::to_wstring(m_missCount) + L". Sleeping for " +
+                    std::to_wstring(m_sleepMs / 1000) + L" seconds.")
+                       .c_str());
+        }
+        std::shared_ptr<HangDetector> self = shared_from_this();
+        dispatchToUiThread([self] { self->hangDetectionCallback(); });
+        sleep(m_sleepMs);
+        if (!keepRunning()) return;
+    }
+
+    QELLog(s_logger, 2, __FILE__, __LINE__, "HangDetector::hangDetectionLoop",
+           "It seems that the UE thread is too busy or it is hung. Ask confirmation from the user what to do.");
+    m_hangDialogShowing.store(true);
+    int result = showHangDialog();
+    m_hangDialogShowing.store(false);
+    if (result == IDYES) {
+        if (m_orvanePrt) m_orvanePrt->startOrvanePrtBecauseOfUIHang();
+        return;
+    }
+    setHeartbeatReceived();
+    if (keepRunning()) start();
+}
+
+void HangDetector::hangDetectionCallback()
+{
+    QELLog(s_logger, 4, __FILE__, __LINE__, "HangDetector::hangDetectionCallback", "Enter - hangDetectionCallback()");
+    setHeartbeatReceived();
+    if (m_hangDialogShowing.load() && !postQuit(m_watchdogThreadId.load())) {
+        int error = errno;
+        QELLog(s_logger, 2, __FILE__, __LINE__, "HangDetector::hangDetectionCallback",
+               (L"PostThreadMessage() failed : " + orvaneutils::errorCodeAsString(error)).c_str());
+    }
+    QELLog(s_logger, 4, __FILE__, __LINE__, "HangDetector::hangDetectionCallback", "Leave - hangDetectionCallback()");
+}

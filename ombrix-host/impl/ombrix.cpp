@@ -1,0 +1,108 @@
+#include "impl/ombrix.h"
+
+#include "impl/hangdetector.h"
+#include "impl/iombriximpl.h"
+#include "impl/internal/prt_resources.h"
+#include "impl/ombrixconfig.h"
+#include "impl/orvaneprtimpl.h"
+#include "impl/plugincontainer.h"
+#include "impl/plugineventdispatcher.h"
+#include "obr/cobrapp.h"
+#include "orvaneutils/threadhelper.h"
+#include "ryx/threadutils.h"
+
+namespace {
+constexpr const char* kSourceFile = "ombrix-host/impl/ombrix";
+}
+
+Ombrix::Ombrix(std::shared_ptr<IPluginContainer> container, std::shared_ptr<IOmbrixConfig> config)
+    : m_marker1(0xBEADBEAD),
+      m_marker2(0xBEADBEAD),
+      m_pluginContainer(std::move(container)),
+      m_config(std::move(config)),
+      m_dispatcher(std::make_shared<PluginEventDispatcher>()),
+      m_logger(QELLogger_getLogger("Ombrix"))
+{
+    if (!m_pluginContainer) m_pluginContainer = std::make_shared<PluginContainer>(nullptr);
+    m_prt = std::make_shared<OrvanePrtImpl>(m_logger);
+    m_hangDetector = std::make_shared<HangDetector>(m_prt);
+    m_hangDetector->setHeartbeatReceived();
+
+    auto* runtime = new IOmbrixImpl(m_logger, RYXCoreUtils::ThreadUtils::getCurrentThreadId(), m_pluginContainer,
+                                    m_dispatcher, m_prt);
+    IOmbrix* answered = nullptr;
+    if (FAILED(runtime->QueryInterface(IID_IOmbrix, reinterpret_cast<void**>(&answered))) || !answered) {
+        QELLog(m_logger, 2, kSourceFile, __LINE__, "Ombrix::Ombrix", "Runtime cannot return an implementation object!.");
+        return;
+    }
+    m_runtime.Attach(answered);
+}
+
+Ombrix::~Ombrix()
+{
+    Qz::CObrApp::GetCurrentSession()->ReleaseModuleResources(prt::ownModuleHandle());
+    // No thread of the library may outlive the host object: the watch ends
+    // and the problem-report set-up is finished before anything goes.
+    if (m_hangDetector) m_hangDetector->stop();
+    if (m_prt) m_prt->waitForSetUp();
+    m_prt.reset();
+    m_hangDetector.reset();
+    m_runtime.Release();
+    m_dispatcher.reset();
+    m_config.reset();
+    m_pluginContainer.reset();
+}
+
+Ombrix* Ombrix::Inst(std::shared_ptr<IPluginContainer> container, std::shared_ptr<IOmbrixConfig> config)
+{
+    return new Ombrix(std::move(container), std::move(config));
+}
+
+CComPtr<IOmbrix> Ombrix::getIOmbrix() { return m_runtime; }
+
+bool Ombrix::isInitialized() const { return true; }
+
+uint32_t Ombrix::nrPluginsLoaded() { return m_pluginContainer->nrPluginsLoaded(); }
+
+void Ombrix::initialize(uint32_t hostValue, bool production)
+{
+    if (QELLog_isDebugEnabled(m_logger))
+        QELLog(m_logger, 5, kSourceFile, __LINE__, "Ombrix::initialize", "Initializing ombrix host.");
+    m_dispatcher->setHostValue(hostValue);
+    m_dispatcher->setPluginContainer(m_pluginContainer);
+    if (!m_runtime) {
+        QELLog(m_logger, 2, kSourceFile, __LINE__, "Ombrix::initialize",
+               "There is no runtime object; no plug-in is loaded and no resources are registered");
+        return;
+    }
+    if (production) {
+        std::shared_ptr<OrvanePrt> prt = m_prt;
+        orvaneutils::ThreadHelper::executeOnNewThreadTr1([prt] { prt->DoInitliazePRT(); }, true);
+        m_hangDetector->start();
+    }
+    m_pluginContainer->initializeAndLoadPlugins(m_runtime.get(), m_config);
+    Qz::CObrApp::GetCurrentSession()->LoadModuleResources(prt::ownModuleHandle(), L"OBRRES.XML",
+                                                          m_runtime->getLanguageFile());
+}
+
+Ombrix* initializeAndStartOmbrix(const std::wstring& pluginConfigPath, const std::wstring& uiRulesPath,
+                                 uint32_t hostValue)
+{
+    auto config = std::make_shared<OmbrixConfig>();
+    Ombrix* host = Ombrix::Inst(nullptr, config);
+    config->loadPluginsFromConfig(pluginConfigPath);
+    config->loadUIRulesFromConfig(uiRulesPath);
+    host->initialize(hostValue, true);
+    return host;
+}
+
+Ombrix* rmq_initializeAndStartOmbrix(uint32_t hostValue, std::shared_ptr<IPluginContainer> container,
+                                     std::shared_ptr<IOmbrixConfig> config)
+{
+    if (!config) return nullptr;
+    Ombrix* host = Ombrix::Inst(std::move(container), std::move(config));
+    host->initialize(hostValue, false);
+    return host;
+}
+
+void unInitializeOmbrix(Ombrix* host) { delete host; }

@@ -1,0 +1,50 @@
+// The problem-report launcher as its holders see it. The host object, the
+// runtime object and the hang detector share one through std::shared_ptr; it
+// lives as long as any of them (or the installed crash handlers) holds it.
+//
+// Threads: the setters, the enable switch and manual reports come from the
+// thread on which the host calls the runtime object; the crash-handler set-up
+// runs on a thread of its own; the hang entry runs on the hang detector's
+// watchdog thread. Every operation may be called from any of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class OrvanePrt {
+public:
+    virtual ~OrvanePrt() = default;
+
+    // The user confirmed a hang of the UI thread: the hang is reported as a
+    // crash (the tool is started and waited for) and the process ends with
+    // exit code 1. Does not return.
+    virtual void startOrvanePrtBecauseOfUIHang() = 0;
+
+    // Creates the settings file and installs the crash handlers, once, when
+    // reporting is enabled. Blocks its caller for the set-up only.
+    virtual void DoInitliazePRT() = 0;
+    // Returns once no DoInitliazePRT is running (at once when none is), so
+    // that the host can end without a set-up thread still at work.
+    virtual void waitForSetUp() = 0;
+
+    // Writes one key of the settings file while reporting is enabled. Before
+    // the set-up has made the file, the setting is kept and written right
+    // after the file is made.
+    virtual void setPRTConfig(const std::wstring& section, const std::wstring& key, const std::wstring& value) = 0;
+    // "true"/"yes"/"1" enable reporting; anything else disables it and deletes
+    // the settings file.
+    virtual void setEnablePRT(const std::wstring& text) = 0;
+    // A manual report: writes the report keys and starts the tool without
+    // waiting for it.
+    virtual void StartProblemReport(int32_t mode, int32_t triggerSource) = 0;
+
+    // The state of the client that chooses the crash switches and whether a
+    // crash is reported at all (a silent shutdown suppresses it).
+    virtual void setExit(bool exit) = 0;
+    virtual void setSignOut(bool signOut) = 0;
+    virtual void setSuppress(bool suppress) = 0;
+
+    // True from the moment a crash or hang report begins: the hang detector
+    // then neither counts misses nor asks the user.
+    virtual bool isReportingCrash() const = 0;
+};

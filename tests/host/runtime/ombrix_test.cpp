@@ -1,0 +1,107 @@
+// The host object and the start-up exports.
+#include <gtest/gtest.h>
+
+#include "configwriter.h"
+#include "impl/hangdetector.h"
+#include "impl/ombrix.h"
+#include "impl/ombrixconfig.h"
+#include "impl/iplugincontainer.h"
+#include "obr/cobrapp.h"
+#include "ombrix/iombrix.h"
+#include "orvaneutils/stringutils.h"
+#include "qel/qellogger.h"
+#include "testplugins.h"
+#include "testsupport.h"
+
+namespace {
+
+using namespace ombrix_test;
+
+ULONG refCount(IUnknown* object)
+{
+    object->AddRef();
+    return object->Release();
+}
+
+class Host : public ::testing::Test {
+protected:
+    UiLoopScope loop;
+    std::string dir = scratchDir();
+    Journal journal{dir};
+};
+
+TEST_F(Host, TestStartWithoutConfigurationReturnsNull)
+{
+    EXPECT_EQ(rmq_initializeAndStartOmbrix(0, nullptr, nullptr), nullptr);
+}
+
+TEST_F(Host, TestStartMakesItsOwnContainerAndStartsTheCorePlugins)
+{
+    auto config = std::make_shared<OmbrixConfig>();
+    config->loadPluginsFromConfig(orvaneutils::toWideString(
+        writeConfig(dir, {{plugins::recorderA, true}, {plugins::recorderB, true}, {plugins::recorderC, false}})));
+    Ombrix* host = rmq_initializeAndStartOmbrix(7, nullptr, config);
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->container(), nullptr);
+    EXPECT_EQ(host->nrPluginsLoaded(), 2u);  // the non-core one waits for its product mode
+    // Core plug-ins are created and initialised before any start has run.
+    EXPECT_EQ(journal.sequence("initPlugin").size(), 2u);
+    EXPECT_TRUE(journal.sequence("startPlugin").empty());
+    pumpUntilIdle();
+    EXPECT_EQ(journal.sequence("startPlugin"),
+              (std::vector<std::string>{"recorder_a:startPlugin", "recorder_b:startPlugin"}));
+    // Not production: no watchdog thread.
+    EXPECT_EQ(host->hangDetector()->watchdogThreadId(), 0u);
+    unInitializeOmbrix(host);
+}
+
+TEST_F(Host, GetIOmbrixAddsOneReferenceAndTheRuntimeOutlivesTheHost)
+{
+    Ombrix* host = rmq_initializeAndStartOmbrix(0, nullptr, std::make_shared<OmbrixConfig>());
+    ASSERT_NE(host, nullptr);
+    IOmbrix* runtime = nullptr;
+    {
+        CComPtr<IOmbrix> first = host->getIOmbrix();
+        ULONG before = refCount(first);
+        CComPtr<IOmbrix> second = host->getIOmbrix();
+        EXPECT_EQ(refCount(first), before + 1);
+        runtime = second.Detach();
+    }
+    unInitializeOmbrix(host);
+    EXPECT_EQ(refCount(runtime), 1u);  // only the plug-in's reference is left
+    EXPECT_EQ(runtime->makeQualifiedId(1, 2), 0x01000002u);
+    EXPECT_EQ(runtime->Release(), 0u);
+}
+
+TEST_F(Host, EveryInstIsANewObjectAndAlwaysInitialized)
+{
+    Ombrix* a = Ombrix::Inst(nullptr, nullptr);
+    Ombrix* b = Ombrix::Inst(nullptr, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a->container(), b->container());
+    EXPECT_TRUE(a->isInitialized());  // never initialised, true all the same
+    unInitializeOmbrix(a);
+    unInitializeOmbrix(b);
+    unInitializeOmbrix(nullptr);
+}
+
+TEST_F(Host, MissingConfigurationStillGivesAHostAndRegistersResources)
+{
+    ::setenv("ORVANE_TEMP_DIR", (dir + "private").c_str(), 1);
+    qel::LogCapture capture;
+    size_t callsBefore = Qz::CObrApp::GetCurrentSession()->resourceCalls().size();
+    Ombrix* host = initializeAndStartOmbrix(orvaneutils::toWideString(dir + "missing.xml"),
+                                            orvaneutils::toWideString(dir + "missing-rules.xml"), 0);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->nrPluginsLoaded(), 0u);
+    EXPECT_TRUE(capture.contains("Ombrix-Config", 2, "Error while loading configuration file: "));
+    unInitializeOmbrix(host);
+    auto calls = Qz::CObrApp::GetCurrentSession()->resourceCalls();
+    ASSERT_EQ(calls.size(), callsBefore + 2);
+    EXPECT_TRUE(calls[callsBefore].load);
+    EXPECT_EQ(calls[callsBefore].document, L"OBRRES.XML");
+    EXPECT_FALSE(calls[callsBefore + 1].load);
+    EXPECT_EQ(calls[callsBefore].module, calls[callsBefore + 1].module);
+}
+
+}  // namespace
