@@ -1,64 +1,12 @@
-// The sample feature: puts its buttons on the shell's toolbar once it has
-// been loaded, and reacts to their presses, which the runtime routes back to
-// it alone.
-#include "ombrix/iorvanetoolbar.h"
-#include "ombrix/iorvanetoolbarevents.h"
+// The sample feature: puts its things into the shell's chrome and reacts to
+// what comes back. Each facade area is a part in a feature_*.cpp file.
 #include "sampleplugin.h"
 
 namespace {
-
-class SampleFeature final : public sample::SamplePlugin, public IOrvaneToolbarEvents {
+class SampleFeature final : public sample::SamplePlugin {
 public:
     SampleFeature() : SamplePlugin("sample feature") {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        return SamplePlugin::QueryInterface(riid, ppv);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return SamplePlugin::AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return SamplePlugin::Release(); }
-
-    HRESULT STDMETHODCALLTYPE onToolbarLoaded(uint32_t toolbarId, std::shared_ptr<void>, int32_t, const wchar_t* type,
-                                              int32_t) override
-    {
-        sample::say(m_name, "toolbar %08X (%s) is there; adding buttons", toolbarId, sample::narrow(type).c_str());
-        IOrvaneToolbar* toolbar = facade<IOrvaneToolbar>(IID_IOrvaneToolbar);
-        if (!toolbar) return S_OK;
-        ToolbarButtonDescriptor look;
-        look.text1 = CComBSTR(L"compose.png");
-        // Shown as asked.
-        toolbar->addToolbarButton(toolbarId, L"main", 1, 0, L"compose", look, nullptr, 5, 0);
-        // The sample rules send conversation buttons to every toolbar, first.
-        toolbar->addToolbarButton(toolbarId, L"conversation", 2, 0, L"call", look, nullptr, 9, 0);
-        // The sample rules drop the legacy print button.
-        toolbar->addToolbarButton(toolbarId, L"main", 3, 0, L"legacy-print", look, nullptr, 7, 0);
-        toolbar->Release();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onToolbarUnloaded(uint32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarContextChanged(uint32_t, const wchar_t*, std::shared_ptr<void>,
-                                                      std::shared_ptr<void>, int32_t) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onToolbarCommandExecuted(uint32_t commandId, uint32_t toolbarId, std::shared_ptr<void>,
-                                                       GUID, const wchar_t* text, int32_t) override
-    {
-        sample::say(m_name, "command %u %s on toolbar %08X", commandId, sample::narrow(text).c_str(), toolbarId);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onToolbarStatusAreaAdded(uint32_t, uint32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarKeyDown(uint32_t, uint32_t, int32_t, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarButtonChanged(int32_t, uint32_t, GUID) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarVisibilityChanged(int32_t, uint32_t, bool) override { return S_OK; }
-
-protected:
-    void* queryOther(REFIID riid) override
-    {
-        return riid == IID_IOrvaneToolbarEvents ? static_cast<IOrvaneToolbarEvents*>(this) : nullptr;
-    }
 };
-
 }  // namespace
 
 SAMPLE_PLUGIN_ENTRY(SampleFeature, "{A4D2C9E1-5B7F-4E30-8C16-9F3B2A1D6E47}")

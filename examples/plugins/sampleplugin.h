@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ombrix/sdk.h"
 #include "orvaneutils/stringutils.h"
@@ -26,11 +28,47 @@ inline void say(const char* who, const char* format, ...)
 
 inline std::string narrow(const wchar_t* text) { return text ? orvaneutils::toString(text) : std::string("(null)"); }
 
+class SamplePlugin;
+
+// One facade area of a sample plug-in, in a source file of its own
+// (shell_toolbar.cpp, feature_toolbar.cpp, ...). The plug-in makes one of each
+// part registered in its library; it answers QueryInterface for a part's
+// interface with the part, whose IUnknown is the plug-in's.
+class Part {
+public:
+    virtual ~Part() = default;
+    // The interface pointer when the part implements `riid`, else null.
+    virtual void* query(REFIID riid) = 0;
+    // Called from the plug-in's startPlugin.
+    virtual void onStart() {}
+
+protected:
+    explicit Part(SamplePlugin& owner) : owner(owner) {}
+    SamplePlugin& owner;
+};
+
+typedef Part* (*PartFactory)(SamplePlugin& owner);
+
+// The parts of this library (each library has its own list).
+inline std::vector<PartFactory>& partFactories()
+{
+    static std::vector<PartFactory> factories;
+    return factories;
+}
+
+struct PartRegistration {
+    explicit PartRegistration(PartFactory factory) { partFactories().push_back(factory); }
+};
+
 // IOrvanePlugin with the lifecycle printed. Subclasses answer their further
-// interfaces in queryOther and override the hooks they care about.
+// interfaces in queryOther (or through parts) and override the hooks they
+// care about.
 class SamplePlugin : public IOrvanePlugin {
 public:
-    explicit SamplePlugin(const char* name) : m_name(name) {}
+    explicit SamplePlugin(const char* name) : m_name(name)
+    {
+        for (PartFactory make : partFactories()) m_parts.emplace_back(make(*this));
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
@@ -38,6 +76,7 @@ public:
         *ppv = nullptr;
         if (riid == IID_IUnknown || riid == IID_IOrvanePlugin) *ppv = static_cast<IOrvanePlugin*>(this);
         else *ppv = queryOther(riid);
+        for (size_t i = 0; !*ppv && i < m_parts.size(); ++i) *ppv = m_parts[i]->query(riid);
         if (!*ppv) return E_NOINTERFACE;
         AddRef();
         return S_OK;
@@ -61,6 +100,7 @@ public:
     {
         say(m_name, "startPlugin");
         onStart();
+        for (auto& part : m_parts) part->onStart();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE destroy(bool*) override
@@ -92,12 +132,6 @@ public:
     }
     HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
-protected:
-    virtual ~SamplePlugin() = default;
-    virtual void* queryOther(REFIID) { return nullptr; }
-    virtual void onInit() {}
-    virtual void onStart() {}
-
     // A facade interface of the runtime; the caller releases it.
     template <class I>
     I* facade(REFIID iid)
@@ -106,15 +140,54 @@ protected:
         if (m_runtime) m_runtime->QueryInterface(iid, reinterpret_cast<void**>(&out));
         return out;
     }
+    const char* name() const { return m_name; }
+    IOmbrix* runtime() const { return m_runtime; }
+
+protected:
+    virtual ~SamplePlugin() = default;
+    virtual void* queryOther(REFIID) { return nullptr; }
+    virtual void onInit() {}
+    virtual void onStart() {}
 
     const char* m_name;
     IOmbrix* m_runtime = nullptr;
 
 private:
     std::atomic<ULONG> m_refs{1};
+    std::vector<std::unique_ptr<Part>> m_parts;
+};
+
+// A part that implements interface I; its IUnknown is the owner's.
+template <class I>
+class PartOf : public Part, public I {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override { return owner.QueryInterface(riid, ppv); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return owner.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return owner.Release(); }
+    void* query(REFIID riid) override { return riid == m_iid ? static_cast<I*>(this) : nullptr; }
+
+protected:
+    PartOf(SamplePlugin& owner, REFIID iid) : Part(owner), m_iid(iid) {}
+    void say(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        sample::say(owner.name(), "%s", text);
+    }
+
+private:
+    IID m_iid;
 };
 
 }  // namespace sample
+
+// Registers a part class of this library: SAMPLE_PART(ShellToolbar)
+#define SAMPLE_PART(Class)                                                    \
+    static const sample::PartRegistration registration##Class(                \
+        [](sample::SamplePlugin& owner) -> sample::Part* { return new Class(owner); })
 
 // One class per library: DllGetClassObject for `Class` under `clsidText`.
 #define SAMPLE_PLUGIN_ENTRY(Class, clsidText)                                                       \
