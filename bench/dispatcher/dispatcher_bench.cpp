@@ -28,37 +28,7 @@ private:
     std::atomic<int>* m_counter;
 };
 
-// The baseline: tasks in a deque under a mutex, served by one consumer.
-class BareLoop {
-public:
-    void post(std::function<void()> task)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_ready.notify_one();
-    }
-    // Runs tasks until `done` holds, waiting for more when the deque is empty.
-    void runUntil(const std::function<bool()>& done)
-    {
-        while (!done()) {
-            std::function<void()> task;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_ready.wait(lock, [&] { return !m_tasks.empty(); });
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-        }
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<std::function<void()>> m_tasks;
-};
+using ombrix_bench::BareLoop;
 
 // A thread that runs one job per request, so that no thread is started
 // inside the timed loop.

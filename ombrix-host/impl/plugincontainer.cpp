@@ -325,7 +325,7 @@ void PluginContainer::addPlugins(OrvanePluginList plugins)
     m_plugins->insert(m_plugins->end(), plugins->begin(), plugins->end());
 }
 
-std::vector<CComPtr<IOrvanePlugin>> PluginContainer::orvanePluginsToPointers(OrvanePluginVector plugins)
+std::vector<CComPtr<IOrvanePlugin>> PluginContainer::orvanePluginsToPointers(const OrvanePluginVector& plugins)
 {
     std::vector<CComPtr<IOrvanePlugin>> result;
     result.reserve(plugins.size());
@@ -469,9 +469,19 @@ std::vector<CComPtr<IOrvanePlugin>> PluginContainer::getPluginsForInterface(GUID
 
 CComPtr<IOrvanePlugin> PluginContainer::getPluginById(uint32_t pluginId)
 {
-    for (const auto& plugin : getPlugins())
-        if (plugin->pluginID == pluginId) return CComPtr<IOrvanePlugin>(plugin->instance);
-    return nullptr;
+    // Every directed facade call asks this: find the entry under the lock
+    // without copying the list, and take the plug-in's reference after it.
+    std::shared_ptr<OrvanePluginMetadata> found;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& plugin : *m_plugins) {
+            if (plugin->pluginID == pluginId) {
+                found = plugin;
+                break;
+            }
+        }
+    }
+    return found ? CComPtr<IOrvanePlugin>(found->instance) : CComPtr<IOrvanePlugin>();
 }
 
 uint32_t PluginContainer::nrPluginsLoaded()

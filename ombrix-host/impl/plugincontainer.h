@@ -108,7 +108,7 @@ public:
     void addPlugins(OrvanePluginList plugins);
     // Each entry's object with one added reference; an entry without one is
     // skipped with a level-2 message.
-    std::vector<CComPtr<IOrvanePlugin>> orvanePluginsToPointers(OrvanePluginVector plugins);
+    std::vector<CComPtr<IOrvanePlugin>> orvanePluginsToPointers(const OrvanePluginVector& plugins);
     void buildInterfaceMap();
     HRESULT startCorePlugins();
 
