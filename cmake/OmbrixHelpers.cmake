@@ -31,5 +31,7 @@ function(ombrix_gtest name)
   add_executable(${name} ${ARGN})
   ombrix_strict(${name})
   target_link_libraries(${name} PRIVATE ombrix ombrix-test-support GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # A restart requested by a test is only counted: a test program that started
+  # itself again at its exit would never end.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT OMBRIX_RESTART_RECORD_ONLY=1)
 endfunction()

@@ -77,6 +77,7 @@ struct IOmbrix : public IUnknown {
     virtual uint32_t STDMETHODCALLTYPE makeQualifiedId(uint32_t pluginId, uint32_t localId) = 0;  // 18
     virtual void STDMETHODCALLTYPE splitQualifiedId(uint32_t id, uint32_t* pluginId, uint32_t* localId) = 0;  // 19
     // Runtime settings; several also land in the problem-report settings file.
+    // A null text is ignored (and logged): nothing is stored or written.
     virtual void STDMETHODCALLTYPE setLanguage(uint16_t languageId) = 0;                      // 20
     virtual void STDMETHODCALLTYPE setBoolValue(bool value) = 0;                              // 21
     virtual void STDMETHODCALLTYPE setProductMode(const wchar_t* productMode) = 0;            // 22
@@ -95,7 +96,8 @@ struct IOmbrix : public IUnknown {
                                                     const wchar_t* text) = 0;                 // 34
     virtual HRESULT STDMETHODCALLTYPE reportProblem(int32_t mode, int32_t triggerSource) = 0;  // 35
     virtual HRESULT STDMETHODCALLTYPE appStateChanged(int32_t state) = 0;                     // 36
-    // Usage analytics. Any thread.
+    // Usage analytics. Any thread, one call at a time. A null name or type
+    // queues nothing and answers E_POINTER; a null parameter is an empty text.
     virtual HRESULT STDMETHODCALLTYPE sendAnalyticsEvent(const wchar_t* eventName, const wchar_t* eventType,
                                                          std::vector<const wchar_t*> parameters) = 0;  // 37
     virtual HRESULT STDMETHODCALLTYPE sendAnalyticsEventText(const wchar_t* eventName, const wchar_t* eventType,
@@ -122,7 +124,9 @@ struct IOmbrix : public IUnknown {
     virtual void STDMETHODCALLTYPE setDisableCreateDumpFile(const wchar_t* value) = 0;        // 54
     virtual void STDMETHODCALLTYPE setEnableForensicsContactData(const wchar_t* value) = 0;   // 55
     virtual void STDMETHODCALLTYPE addAdditionalPrtPath(const wchar_t* value, const wchar_t* name) = 0;  // 56
-    // UI rules, load conditions, plug-in kind.
+    // UI rules, load conditions, plug-in kind. registerUiRule called off the
+    // UI thread runs there and returns once it has (so never call it while the
+    // UI thread waits for the caller); a rule applies from the next facade call.
     virtual void STDMETHODCALLTYPE registerUiRule(const wchar_t* method, const OrvaneRuleAttributeMap* conditions,
                                                   const OrvaneRuleAttributeMap* actions) = 0;  // 57
     virtual void STDMETHODCALLTYPE setConditionEvaluator(IConditionEvaluator* evaluator) = 0;  // 58

@@ -3,19 +3,25 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "impl/iplugincontainer.h"
+#include "impl/internal/wipingtext.h"
 #include "impl/orvaneanalytics.h"
 #include "impl/orvaneprt.h"
 #include "impl/plugineventdispatcher.h"
+#include "impl/runtimeevents.h"
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/logger.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/systemutils.h"
+#include "orvaneutils/windowsmessagequeuehelper.h"
+#include "qel/cleartext.h"
 
 namespace {
 
@@ -70,7 +76,82 @@ std::string loggerNameFor(const std::string& path)
     return path.substr(begin, dot - begin);
 }
 
+// The container when the notifications it gates may be queued: it still
+// exists and has finished loading the plug-ins. Nothing is logged otherwise.
+std::shared_ptr<IPluginContainer> notificationGate(const std::weak_ptr<IPluginContainer>& weak,
+                                                   const std::shared_ptr<PluginEventDispatcher>& dispatcher)
+{
+    std::shared_ptr<IPluginContainer> container = weak.lock();
+    if (!container || !dispatcher || !container->allPluginsInitialised()) return nullptr;
+    return container;
+}
+
+void logWithPid(QELLoggerHandle logger, const char* function, int line, const char* text)
+{
+    std::string message = "Pid: " + std::to_string(::getpid()) + text;
+    QELLog(logger, 4, kSourceFile, line, function, message.c_str());
+}
+
 int32_t mapLevel(int32_t level) { return (level >= 2 && level <= 6) ? level : 4; }
+
+// A setter's text, or a level-2 record that nothing is stored or written.
+bool givenText(QELLoggerHandle logger, const wchar_t* text, const char* function)
+{
+    if (text) return true;
+    std::string method = function;
+    method = method.substr(method.rfind(':') + 1);
+    QELLog(logger, 2, kSourceFile, __LINE__, function,
+           (method + " was given no text; nothing is stored or written").c_str());
+    return false;
+}
+
+// The two values kept for the whole process (IOmbrix slots 60 to 63).
+qel::SecureString secureValue1;
+qel::SecureString secureValue2;
+
+// The narrow form exists only in a string that wipes it.
+qel::SecureString encryptWide(const std::wstring& value)
+{
+    containerdetail::WipingNarrowText narrow = containerdetail::toWipingNarrow(value);
+    return qel::SecureString(narrow.data(), narrow.size());
+}
+
+std::wstring decryptWide(const qel::SecureString& value)
+{
+    qel::ClearText clear;
+    value.getValue(clear);
+    return orvaneutils::toWideString(clear.c_str());
+}
+
+// A caller's attribute map as the rule maps keep it; a null map or text is empty.
+UiRuleAttributes copyRuleAttributes(const OrvaneRuleAttributeMap* map)
+{
+    UiRuleAttributes copy;
+    if (!map) return copy;
+    for (const auto& [name, value] : *map) copy[name ? name : L""] = value ? value : L"";
+    return copy;
+}
+
+// Replaces the actions of the first equal condition, or adds the rule. The
+// action list is first brought to the condition list's length ("no action"
+// for a condition without one), so that entry i stays condition i's.
+void addUiRule(IPluginContainer& container, const std::wstring& method, const UiRuleAttributes& condition,
+               const UiRuleAttributes& action)
+{
+    std::shared_ptr<UiRuleMap> conditionMap = container.getConditionMethodMap();
+    std::shared_ptr<UiRuleMap> actionMap = container.getActionMethodMap();
+    if (!conditionMap || !actionMap) return;  // the container never loaded a configuration
+    std::vector<UiRuleAttributes>& conditions = (*conditionMap)[method];
+    std::vector<UiRuleAttributes>& actions = (*actionMap)[method];
+    actions.resize(conditions.size(), makeNoActionPlaceholder());
+    auto equal = std::find(conditions.begin(), conditions.end(), condition);
+    if (equal != conditions.end()) {
+        actions[static_cast<size_t>(equal - conditions.begin())] = action;
+        return;
+    }
+    conditions.push_back(condition);
+    actions.push_back(action);
+}
 
 void toSystemTime(const struct timespec& when, SYSTEMTIME* out)
 {
@@ -127,14 +208,6 @@ ULONG IOmbrixImpl::Release()
     ULONG left = m_refCount.fetch_sub(1) - 1;
     if (left == 0) delete this;
     return left;
-}
-
-void IOmbrixImpl::notAvailable(int slot, const char* name)
-{
-    uint64_t bit = uint64_t{1} << slot;
-    if (m_notAvailableLogged.fetch_or(bit) & bit) return;
-    QELLog(m_logger, 2, kSourceFile, __LINE__, name,
-           (std::string("IOmbrix::") + name + " is not available in this version of the host").c_str());
 }
 
 // ---------------------------------------------------------------- caller identification
@@ -264,146 +337,346 @@ HRESULT IOmbrixImpl::startNonCorePluginsForMode()
     return S_OK;
 }
 
-// ---------------------------------------------------------------- slots of later versions
-
-HRESULT IOmbrixImpl::requestShutdown(bool)
-{
-    notAvailable(3, "requestShutdown");
-    return E_NOTIMPL;
-}
-HRESULT IOmbrixImpl::destroyComplete()
-{
-    notAvailable(4, "destroyComplete");
-    return E_NOTIMPL;
-}
-HRESULT IOmbrixImpl::requestSignOut()
-{
-    notAvailable(5, "requestSignOut");
-    return E_NOTIMPL;
-}
-HRESULT IOmbrixImpl::requestRelaunch()
-{
-    notAvailable(6, "requestRelaunch");
-    return E_NOTIMPL;
-}
 HRESULT IOmbrixImpl::notifyLogin()
 {
-    notAvailable(7, "notifyLogin");
-    return E_NOTIMPL;
+    if (std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock())
+        if (m_dispatcher) m_dispatcher->enqueueEvent(std::make_shared<notifyLoginEvent>(container));
+    return S_OK;
 }
-HRESULT IOmbrixImpl::sendBroadcast(const wchar_t*)
+
+HRESULT IOmbrixImpl::sendBroadcast(const wchar_t* message)
 {
-    notAvailable(9, "sendBroadcast");
-    return E_NOTIMPL;
+    std::shared_ptr<IPluginContainer> container = notificationGate(m_pluginContainer, m_dispatcher);
+    if (!container) return E_FAIL;
+    BSTR copy = SysAllocString(message);
+    if (message && !copy) return E_OUTOFMEMORY;
+    m_dispatcher->enqueueEvent(std::make_shared<sendBroadcastEvent>(container, copy));
+    return S_OK;
 }
-HRESULT IOmbrixImpl::delegateLocal(const wchar_t*, int32_t, int32_t)
+
+HRESULT IOmbrixImpl::delegateLocal(const wchar_t* text, int32_t first, int32_t second)
 {
-    notAvailable(10, "delegateLocal");
-    return E_NOTIMPL;
+    const void* returnAddress = __builtin_return_address(0);
+    std::shared_ptr<IPluginContainer> container = notificationGate(m_pluginContainer, m_dispatcher);
+    if (!container) return E_FAIL;
+    uint32_t caller = static_cast<uint32_t>(getCallerPluginId(returnAddress));
+    BSTR copy = SysAllocString(text);
+    if (text && !copy) return E_OUTOFMEMORY;
+    m_dispatcher->enqueueEvent(std::make_shared<DelegateLocalEvent>(container, copy, first, second, caller));
+    return S_OK;
 }
-void IOmbrixImpl::setBoolValue(bool) { notAvailable(21, "setBoolValue"); }
-void IOmbrixImpl::setProductName(const wchar_t*) { notAvailable(23, "setProductName"); }
-void IOmbrixImpl::setStringValue(const wchar_t*) { notAvailable(24, "setStringValue"); }
-void IOmbrixImpl::setLogDirectory(const wchar_t*) { notAvailable(25, "setLogDirectory"); }
-HRESULT IOmbrixImpl::setNamedPair(uint32_t, const wchar_t*, uint32_t)
+
+HRESULT IOmbrixImpl::defaultAction(std::shared_ptr<OrvaneSelectionContextStruct> context, const wchar_t* text)
 {
-    notAvailable(26, "setNamedPair");
-    return E_NOTIMPL;
+    std::shared_ptr<IPluginContainer> container = notificationGate(m_pluginContainer, m_dispatcher);
+    if (!container) return E_FAIL;
+    BSTR copy = SysAllocString(text);
+    if (text && !copy) return E_OUTOFMEMORY;
+    m_dispatcher->enqueueEvent(std::make_shared<defaultActionEvent>(container, context, copy));
+    return S_OK;
 }
-bool IOmbrixImpl::getBoolValue()
+
+HRESULT IOmbrixImpl::appStateChanged(int32_t state)
 {
-    notAvailable(27, "getBoolValue");
-    return false;
+    std::shared_ptr<IPluginContainer> container = notificationGate(m_pluginContainer, m_dispatcher);
+    if (!container) return E_FAIL;
+    m_dispatcher->enqueueEvent(std::make_shared<appStateChangedEvent>(container, state));
+    return S_OK;
 }
-const wchar_t* IOmbrixImpl::getProductName()
+
+// ---------------------------------------------------------------- shutdown, sign-out, relaunch
+
+HRESULT IOmbrixImpl::requestShutdown(bool silent) { return requestExit(silent, false); }
+
+HRESULT IOmbrixImpl::requestExit(bool silent, bool relaunch)
 {
-    notAvailable(29, "getProductName");
-    return L"";
+    static const char* const kFunction = "IOmbrixImpl::requestShutdown";
+    if (m_prt) {
+        m_prt->setSignOut(false);
+        m_prt->setExit(true);
+    }
+    std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock();
+    if (!container) return S_OK;
+    IPluginContainer::PendingShutdown pending = container->pendingShutdownEvent();
+    if (container->isCurrentlyLoggingOut() || pending != IPluginContainer::PendingShutdown::None) {
+        if (relaunch && pending == IPluginContainer::PendingShutdown::Exit) queueRelaunch();
+        logWithPid(m_logger, kFunction, __LINE__, " isCurrentlyLoggingOut, nothing to do!");
+        return S_OK;
+    }
+    logWithPid(m_logger, kFunction, __LINE__, " about to shutdownPlugins!");
+    shutdownPlugins(false, silent, relaunch, kFunction);
+    return S_OK;
 }
-const wchar_t* IOmbrixImpl::getStringValue()
+
+HRESULT IOmbrixImpl::requestSignOut()
 {
-    notAvailable(30, "getStringValue");
-    return L"";
+    if (m_prt) {
+        m_prt->setExit(false);
+        m_prt->setSignOut(true);
+    }
+    shutdownPlugins(true, false, false, "IOmbrixImpl::requestSignOut");
+    return S_OK;
 }
-HRESULT IOmbrixImpl::getNamedPair(const wchar_t*, std::pair<uint32_t, uint32_t>*)
+
+HRESULT IOmbrixImpl::requestRelaunch()
 {
-    notAvailable(31, "getNamedPair");
-    return E_NOTIMPL;
+    requestExit(false, true);
+    logWithPid(m_logger, "IOmbrixImpl::requestRelaunch", __LINE__, " shutdown requested!");
+    return S_OK;
 }
-HRESULT IOmbrixImpl::defaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, const wchar_t*)
+
+void IOmbrixImpl::queueRelaunch()
 {
-    notAvailable(34, "defaultAction");
-    return E_NOTIMPL;
+    if (!m_dispatcher) return;
+    m_dispatcher->enqueueEvent(std::make_shared<relaunchEvent>());
+    logWithPid(m_logger, "IOmbrixImpl::requestRelaunch", __LINE__, " relauchEvent enqueued!");
 }
-HRESULT IOmbrixImpl::reportProblem(int32_t, int32_t)
+
+void IOmbrixImpl::shutdownPlugins(bool signOut, bool silent, bool relaunch, const char* requester)
 {
-    notAvailable(35, "reportProblem");
-    return E_NOTIMPL;
+    std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock();
+    if (!container || !m_dispatcher) return;
+    // One shutdown event at a time: a second one would make both only renew
+    // themselves for ever.
+    IPluginContainer::PendingShutdown pending = container->claimShutdownEvent(signOut);
+    if (pending != IPluginContainer::PendingShutdown::None) {
+        if (relaunch && pending == IPluginContainer::PendingShutdown::Exit) queueRelaunch();
+        logWithPid(m_logger, requester, __LINE__, " isCurrentlyLoggingOut, nothing to do!");
+        return;
+    }
+    bool ok = false;
+    try {
+        container->prepareShutdown(&ok);
+    } catch (...) {
+        container->releaseShutdownEvent();
+        throw;
+    }
+    if (!ok) {
+        container->releaseShutdownEvent();
+        return;
+    }
+    if (m_prt) m_prt->setSuppress(silent);
+    // Ahead of the first step, so the restart is arranged before any plug-in goes.
+    if (relaunch) queueRelaunch();
+    m_dispatcher->enqueueEvent(std::make_shared<shutdownPluginEvent>(container, m_dispatcher, signOut));
+    logWithPid(m_logger, "IOmbrixImpl::shutdownPlugins", __LINE__, " shutdownEvent enqueued!");
 }
-HRESULT IOmbrixImpl::appStateChanged(int32_t)
+
+HRESULT IOmbrixImpl::destroyComplete()
 {
-    notAvailable(36, "appStateChanged");
-    return E_NOTIMPL;
+    const void* returnAddress = __builtin_return_address(0);
+    uint32_t caller = static_cast<uint32_t>(getCallerPluginId(returnAddress));
+    if (std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock())
+        if (m_dispatcher) m_dispatcher->enqueueEvent(std::make_shared<DestroyCompleteEvent>(container, caller));
+    return S_OK;
 }
-HRESULT IOmbrixImpl::sendAnalyticsEvent(const wchar_t*, const wchar_t*, std::vector<const wchar_t*>)
+
+// ---------------------------------------------------------------- more runtime settings
+
+void IOmbrixImpl::setBoolValue(bool value) { m_boolValue = value; }
+
+void IOmbrixImpl::setProductName(const wchar_t* productName)
 {
-    notAvailable(37, "sendAnalyticsEvent");
-    return E_NOTIMPL;
+    if (!givenText(m_logger, productName, "IOmbrixImpl::setProductName")) return;
+    m_productName = productName;
+    if (m_prt) m_prt->setPRTConfig(L"Config", L"ProductName", m_productName);
 }
-HRESULT IOmbrixImpl::sendAnalyticsEventText(const wchar_t*, const wchar_t*, const wchar_t*)
+
+void IOmbrixImpl::setStringValue(const wchar_t* value)
 {
-    notAvailable(38, "sendAnalyticsEventText");
-    return E_NOTIMPL;
+    if (!givenText(m_logger, value, "IOmbrixImpl::setStringValue")) return;
+    m_stringValue = value;
 }
-HRESULT IOmbrixImpl::sendAnalyticsEventDouble(const wchar_t*, const wchar_t*, double)
+
+void IOmbrixImpl::setLogDirectory(const wchar_t* directory)
 {
-    notAvailable(39, "sendAnalyticsEventDouble");
-    return E_NOTIMPL;
+    if (!givenText(m_logger, directory, "IOmbrixImpl::setLogDirectory")) return;
+    m_logDirectory = directory;
+    if (m_prt) m_prt->setPRTConfig(L"Config", L"OrvaneLogDirectory", m_logDirectory);
 }
-HRESULT IOmbrixImpl::sendAnalyticsEventInt(const wchar_t*, const wchar_t*, int32_t)
+
+HRESULT IOmbrixImpl::setNamedPair(uint32_t first, const wchar_t* name, uint32_t second)
 {
-    notAvailable(40, "sendAnalyticsEventInt");
-    return E_NOTIMPL;
+    if (!name) return E_FAIL;
+    m_namedPairs[name] = std::make_pair(first, second);
+    return S_OK;
 }
-void IOmbrixImpl::setAnalyticsUserName(const wchar_t*) { notAvailable(41, "setAnalyticsUserName"); }
-void IOmbrixImpl::setDeleteLogs(const wchar_t*) { notAvailable(44, "setDeleteLogs"); }
-void IOmbrixImpl::setEnablePRT(const wchar_t*) { notAvailable(45, "setEnablePRT"); }
-void IOmbrixImpl::setEnablePRTEncryption(const wchar_t*) { notAvailable(46, "setEnablePRTEncryption"); }
-void IOmbrixImpl::setPRTCertificateName(const wchar_t*) { notAvailable(47, "setPRTCertificateName"); }
-void IOmbrixImpl::setLogServerURL(const wchar_t*) { notAvailable(48, "setLogServerURL"); }
-void IOmbrixImpl::setRemotePRTServer(const wchar_t*) { notAvailable(49, "setRemotePRTServer"); }
-void IOmbrixImpl::setAnalyticsUrl(const wchar_t*) { notAvailable(50, "setAnalyticsUrl"); }
-void IOmbrixImpl::setAnalyticsBatchSize(uint32_t) { notAvailable(51, "setAnalyticsBatchSize"); }
-void IOmbrixImpl::setProblemReportToolOnPrem(const wchar_t*) { notAvailable(52, "setProblemReportToolOnPrem"); }
-void IOmbrixImpl::setAutoUploadPRT(const wchar_t*) { notAvailable(53, "setAutoUploadPRT"); }
-void IOmbrixImpl::setDisableCreateDumpFile(const wchar_t*) { notAvailable(54, "setDisableCreateDumpFile"); }
-void IOmbrixImpl::setEnableForensicsContactData(const wchar_t*) { notAvailable(55, "setEnableForensicsContactData"); }
-void IOmbrixImpl::addAdditionalPrtPath(const wchar_t*, const wchar_t*) { notAvailable(56, "addAdditionalPrtPath"); }
-void IOmbrixImpl::registerUiRule(const wchar_t*, const OrvaneRuleAttributeMap*, const OrvaneRuleAttributeMap*)
+
+bool IOmbrixImpl::getBoolValue() { return m_boolValue; }
+
+const wchar_t* IOmbrixImpl::getProductName() { return m_productName.c_str(); }
+
+const wchar_t* IOmbrixImpl::getStringValue() { return m_stringValue.c_str(); }
+
+HRESULT IOmbrixImpl::getNamedPair(const wchar_t* name, std::pair<uint32_t, uint32_t>* pair)
 {
-    notAvailable(57, "registerUiRule");
+    if (!name || !pair) return E_FAIL;
+    auto it = m_namedPairs.find(name);
+    if (it == m_namedPairs.end()) return E_FAIL;
+    pair->first = it->second.first;
+    pair->second = it->second.second;
+    return S_OK;
 }
-void IOmbrixImpl::setConditionEvaluator(IConditionEvaluator*) { notAvailable(58, "setConditionEvaluator"); }
-int32_t IOmbrixImpl::getPluginKind(uint32_t)
+
+// ---------------------------------------------------------------- problem reporting
+
+HRESULT IOmbrixImpl::reportProblem(int32_t mode, int32_t triggerSource)
 {
-    notAvailable(59, "getPluginKind");
-    return 2;
+    if (!m_prt) {
+        QELLog(m_logger, 2, kSourceFile, __LINE__, "IOmbrixImpl::reportProblem",
+               "There is no problem-report launcher; no report is started");
+        return E_FAIL;
+    }
+    m_prt->StartProblemReport(mode, triggerSource);
+    return S_OK;
 }
-void IOmbrixImpl::setSecureValue1(const std::wstring&) { notAvailable(60, "setSecureValue1"); }
-std::wstring IOmbrixImpl::getSecureValue1()
+
+void IOmbrixImpl::setEnablePRT(const wchar_t* value)
 {
-    notAvailable(61, "getSecureValue1");
-    return L"";
+    // A missing text must not count as "off": that would delete the settings file.
+    if (!givenText(m_logger, value, "IOmbrixImpl::setEnablePRT")) return;
+    if (m_prt) m_prt->setEnablePRT(value);
 }
-void IOmbrixImpl::setSecureValue2(const std::wstring&) { notAvailable(62, "setSecureValue2"); }
-std::wstring IOmbrixImpl::getSecureValue2()
+
+// The options that go straight into the settings file's Config section, one
+// line each: the method and its key.
+#define OMBRIX_PRT_OPTION(method, key)                                                  \
+    void IOmbrixImpl::method(const wchar_t* value)                                      \
+    {                                                                                   \
+        if (!givenText(m_logger, value, "IOmbrixImpl::" #method)) return;               \
+        if (m_prt) m_prt->setPRTConfig(L"Config", key, value);                          \
+    }
+OMBRIX_PRT_OPTION(setDeleteLogs, L"DeleteLogs")
+OMBRIX_PRT_OPTION(setEnablePRTEncryption, L"EnablePRTEncryption")
+OMBRIX_PRT_OPTION(setPRTCertificateName, L"PRTCertificateName")
+OMBRIX_PRT_OPTION(setLogServerURL, L"LogServerURL")
+OMBRIX_PRT_OPTION(setRemotePRTServer, L"RemotePRTServer")
+OMBRIX_PRT_OPTION(setProblemReportToolOnPrem, L"ProblemReportToolOnPrem")
+OMBRIX_PRT_OPTION(setAutoUploadPRT, L"AutoUploadPRT")
+OMBRIX_PRT_OPTION(setDisableCreateDumpFile, L"DisableCreateDumpFile")
+OMBRIX_PRT_OPTION(setEnableForensicsContactData, L"EnableForensicsContactData")
+#undef OMBRIX_PRT_OPTION
+
+void IOmbrixImpl::addAdditionalPrtPath(const wchar_t* value, const wchar_t* name)
 {
-    notAvailable(63, "getSecureValue2");
-    return L"";
+    if (!givenText(m_logger, value, "IOmbrixImpl::addAdditionalPrtPath") ||
+        !givenText(m_logger, name, "IOmbrixImpl::addAdditionalPrtPath"))
+        return;
+    if (m_prt) m_prt->setPRTConfig(L"AdditionalPrtPaths", name, value);
 }
-void IOmbrixImpl::setSecureRecord(const SecureRecord&) { notAvailable(64, "setSecureRecord"); }
+
+// ---------------------------------------------------------------- usage analytics
+
+HRESULT IOmbrixImpl::sendAnalyticsEvent(const wchar_t* eventName, const wchar_t* eventType,
+                                        std::vector<const wchar_t*> parameters)
+{
+    if (!eventName || !eventType) {
+        QELLog(m_logger, 2, kSourceFile, __LINE__, "IOmbrixImpl::sendAnalyticsEvent",
+               "sendAnalyticsEvent was given no event name or type; no event is queued");
+        return E_POINTER;
+    }
+    std::vector<std::wstring> texts;
+    texts.reserve(parameters.size());
+    for (const wchar_t* parameter : parameters) texts.emplace_back(parameter ? parameter : L"");
+    uint32_t version[4] = {0, 0, 0, 0};
+    getVersionInfo(version, nullptr);
+    std::wstring versionText = std::to_wstring(version[0]) + L"." + std::to_wstring(version[1]) + L"." +
+                               std::to_wstring(version[2]) + L"." + std::to_wstring(version[3]);
+    // addEvent's first text is the one the upload names eventType.
+    m_analytics->addEvent(eventName, eventType, versionText, texts);
+    return S_OK;
+}
+
+HRESULT IOmbrixImpl::sendAnalyticsEventText(const wchar_t* eventName, const wchar_t* eventType,
+                                            const wchar_t* parameter)
+{
+    return sendAnalyticsEvent(eventName, eventType, std::vector<const wchar_t*>{parameter});
+}
+
+HRESULT IOmbrixImpl::sendAnalyticsEventDouble(const wchar_t* eventName, const wchar_t* eventType, double value)
+{
+    std::wstring text = orvaneutils::toWideString(value);
+    return sendAnalyticsEventText(eventName, eventType, text.c_str());
+}
+
+HRESULT IOmbrixImpl::sendAnalyticsEventInt(const wchar_t* eventName, const wchar_t* eventType, int32_t value)
+{
+    std::wstring text = orvaneutils::toWideString(static_cast<int>(value));
+    return sendAnalyticsEventText(eventName, eventType, text.c_str());
+}
+
+void IOmbrixImpl::setAnalyticsUserName(const wchar_t* userName)
+{
+    if (!givenText(m_logger, userName, "IOmbrixImpl::setAnalyticsUserName")) return;
+    m_analytics->setUserName(userName);
+}
+
+void IOmbrixImpl::setAnalyticsUrl(const wchar_t* url)
+{
+    if (!givenText(m_logger, url, "IOmbrixImpl::setAnalyticsUrl")) return;
+    m_analytics->setUrl(url);
+}
+
+void IOmbrixImpl::setAnalyticsBatchSize(uint32_t batchSize) { m_analytics->setBatchSize(batchSize > 1 ? batchSize : 1); }
+
+// ---------------------------------------------------------------- UI rules, load conditions, plug-in kind
+
+void IOmbrixImpl::registerUiRule(const wchar_t* method, const OrvaneRuleAttributeMap* conditions,
+                                 const OrvaneRuleAttributeMap* actions)
+{
+    if (!method) return;
+    std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock();
+    if (!container) return;
+    std::wstring name(method);
+    UiRuleAttributes condition = copyRuleAttributes(conditions);
+    UiRuleAttributes action = copyRuleAttributes(actions);
+    // The rule maps have no lock: they change only on the thread whose facade
+    // calls read them.
+    auto add = [&] { addUiRule(*container, name, condition, action); };
+    if (!orvaneutils::WindowsMessageQueueHelper::isInitialized() || orvaneutils::WindowsMessageQueueHelper::isUiThread())
+        add();
+    else
+        orvaneutils::WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(add);
+}
+
+void IOmbrixImpl::setConditionEvaluator(IConditionEvaluator* evaluator)
+{
+    if (std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock())
+        container->setConditionEvaluator(evaluator);
+}
+
+int32_t IOmbrixImpl::getPluginKind(uint32_t pluginId)
+{
+    std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock();
+    return container ? container->getPluginKind(pluginId) : 2;
+}
+
+// ---------------------------------------------------------------- secure values
+
+void IOmbrixImpl::setSecureValue1(const std::wstring& value) { secureValue1 = encryptWide(value); }
+
+std::wstring IOmbrixImpl::getSecureValue1() { return decryptWide(secureValue1); }
+
+void IOmbrixImpl::setSecureValue2(const std::wstring& value) { secureValue2 = encryptWide(value); }
+
+std::wstring IOmbrixImpl::getSecureValue2() { return decryptWide(secureValue2); }
+
+void IOmbrixImpl::setSecureRecord(const SecureRecord& record)
+{
+    // All six are made before any is stored, so a failure keeps the old record whole.
+    qel::SecureString values[6];
+    for (size_t i = 0; i < 6; ++i) values[i] = qel::SecureString(record.fields[i]);
+    for (size_t i = 6; i-- > 0;) m_secureRecord[i] = std::move(values[i]);
+}
+
 SecureRecord IOmbrixImpl::getSecureRecord()
 {
-    notAvailable(65, "getSecureRecord");
-    return SecureRecord{};
+    SecureRecord record;
+    for (size_t i = 6; i-- > 0;) {
+        // A holder per member: one reused would hand an empty member the text before it.
+        qel::ClearText clear;
+        m_secureRecord[i].getValue(clear);
+        record.fields[i].assign(clear.c_str());
+    }
+    return record;
 }

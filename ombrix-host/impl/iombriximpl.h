@@ -21,6 +21,37 @@
 #include <utility>
 
 #include "impl/facade/facaderuntime.h"
+#include "impl/facade/iorvaneaddcontactwindowimpl.h"
+#include "impl/facade/iorvaneaddcustompresencewindowimpl.h"
+#include "impl/facade/iorvanecustommenueventsimpl.h"
+#include "impl/facade/iorvanecustommenuimpl.h"
+#include "impl/facade/iorvanediagnosticseventsimpl.h"
+#include "impl/facade/iorvanediagnosticsimpl.h"
+#include "impl/facade/iorvanedraganddropeventsimpl.h"
+#include "impl/facade/iorvaneerrorlistimpl.h"
+#include "impl/facade/iorvanegroupchatdialogimpl.h"
+#include "impl/facade/iorvanehubeventsimpl.h"
+#include "impl/facade/iorvanehubimpl.h"
+#include "impl/facade/iorvaneintegratedconversationwindowimpl.h"
+#include "impl/facade/iorvaneintegratedconversationwindoweventsimpl.h"
+#include "impl/facade/iorvaneloginimpl.h"
+#include "impl/facade/iorvanemessageboxeventsimpl.h"
+#include "impl/facade/iorvanemessageboximpl.h"
+#include "impl/facade/iorvanemultilineeventsimpl.h"
+#include "impl/facade/iorvanemultilinemanagerimpl.h"
+#include "impl/facade/iorvanenotificationmanagerimpl.h"
+#include "impl/facade/iorvaneoptionswindowimpl.h"
+#include "impl/facade/iorvaneoptionswindowtabimpl.h"
+#include "impl/facade/iorvaneownerdrawmenueventsimpl.h"
+#include "impl/facade/iorvaneproximitymanagerimpl.h"
+#include "impl/facade/iorvanereseteventimpl.h"
+#include "impl/facade/iorvanesearchareaeventsimpl.h"
+#include "impl/facade/iorvanesearchareaimpl.h"
+#include "impl/facade/iorvaneshellmenueventsimpl.h"
+#include "impl/facade/iorvaneshellmenuimpl.h"
+#include "impl/facade/iorvaneshowsimplebrowserwindowimpl.h"
+#include "impl/facade/iorvanestatusbareventsimpl.h"
+#include "impl/facade/iorvanestatusbarimpl.h"
 #include "impl/facade/iorvanetoolbareventsimpl.h"
 #include "impl/facade/iorvanetoolbarimpl.h"
 #include "impl/hostexport.h"
@@ -39,6 +70,37 @@ class OrvaneAnalytics;
 using RuntimeFacades = facade::FacadeBases<
     IOrvaneToolbarImpl,
     IOrvaneToolbarEventsImpl,
+    IOrvaneStatusbarImpl,
+    IOrvaneStatusbarEventsImpl,
+    IOrvaneShellMenuImpl,
+    IOrvaneShellMenuEventsImpl,
+    IOrvaneHubImpl,
+    IOrvaneHubEventsImpl,
+    IOrvaneDiagnosticsImpl,
+    IOrvaneDiagnosticsEventsImpl,
+    IOrvaneOptionsWindowImpl,
+    IOrvaneOptionsWindowTabImpl,
+    IOrvaneMessageBoxImpl,
+    IOrvaneMessageBoxEventsImpl,
+    IOrvaneNotificationManagerImpl,
+    IOrvaneSearchAreaImpl,
+    IOrvaneSearchAreaEventsImpl,
+    IOrvaneIntegratedConversationWindowImpl,
+    IOrvaneIntegratedConversationWindowEventsImpl,
+    IOrvaneAddContactWindowImpl,
+    IOrvaneAddCustomPresenceWindowImpl,
+    IOrvaneShowSimpleBrowserWindowImpl,
+    IOrvaneDragAndDropEventsImpl,
+    IOrvaneLoginImpl,
+    IOrvaneResetEventImpl,
+    IOrvaneErrorListImpl,
+    IOrvaneCustomMenuImpl,
+    IOrvaneCustomMenuEventsImpl,
+    IOrvaneMultilineEventsImpl,
+    IOrvaneOwnerDrawMenuEventsImpl,
+    IOrvaneGroupChatDialogImpl,
+    IOrvaneProximityManagerImpl,
+    IOrvaneMultilineManagerImpl,
     facade::EndOfMixins>;
 
 class OMBRIX_HOST_API IOmbrixImpl final : public IOmbrix,
@@ -149,8 +211,13 @@ public:
 
 private:
     ~IOmbrixImpl();
-    // Logs once per slot that it comes with a later version.
-    void notAvailable(int slot, const char* name);
+    // requestShutdown, and requestRelaunch's exit: a relaunch is queued only
+    // when the exit goes ahead (accepted now, or one already under way).
+    HRESULT requestExit(bool silent, bool relaunch);
+    // Lets the plug-ins veto, then queues the first shutdown step (after the
+    // relaunch, when asked). `requester` names the request in the log.
+    void shutdownPlugins(bool signOut, bool silent, bool relaunch, const char* requester);
+    void queueRelaunch();
 
     std::atomic<uint32_t> m_refCount{0};
     std::weak_ptr<IPluginContainer> m_pluginContainer;
@@ -168,7 +235,4 @@ private:
     std::atomic<uint32_t> m_idWrapCount{0};
     std::map<std::wstring, std::pair<uint32_t, uint32_t>> m_namedPairs;
     qel::SecureString m_secureRecord[6];
-    qel::SecureString m_secureValue1;
-    qel::SecureString m_secureValue2;
-    std::atomic<uint64_t> m_notAvailableLogged{0};
 };

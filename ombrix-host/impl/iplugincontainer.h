@@ -93,4 +93,19 @@ public:
         (void)module;
         return -1;
     }
+
+    // The one shutdown event a shutdown works with. Two such events queued at
+    // once would each find the other queued and only renew itself, so a
+    // request claims the event before it asks the plug-ins: the claim
+    // succeeds (answers PendingShutdown::None) when no event is pending, and
+    // otherwise changes nothing and answers the kind of the pending one. The
+    // event gives the claim back when it ends. Any thread.
+    enum class PendingShutdown : int32_t { None = 0, Exit = 1, SignOut = 2 };
+    virtual PendingShutdown claimShutdownEvent(bool signOut)
+    {
+        (void)signOut;
+        return PendingShutdown::None;
+    }
+    virtual PendingShutdown pendingShutdownEvent() { return PendingShutdown::None; }
+    virtual void releaseShutdownEvent() {}
 };

@@ -13,7 +13,10 @@
 #include "com/bstr.h"
 #include "impl/internal/libraryloader.h"
 #include "impl/internal/pluginguard.h"
+#include "impl/internal/wipingtext.h"
 #include "impl/orvanecontext.h"
+#include "ombrix/orvaneselectioncontext.h"
+#include "orvaneutils/commandlinehelper.h"
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
@@ -36,14 +39,6 @@ void logNarrow(int level, int line, const char* function, const std::string& tex
 bool debugEnabled() { return QELLog_isDebugEnabled(s_logger) != 0; }
 
 std::wstring wide(const std::string& text) { return orvaneutils::toWideString(text); }
-
-// Slots whose behaviour comes with the shutdown and notification work: each
-// says so once, and answers as if there were nothing to do.
-void logNotAvailable(std::atomic<bool>& said, const char* function)
-{
-    if (said.exchange(true)) return;
-    logNarrow(2, __LINE__, function, std::string(function) + " is not available yet.");
-}
 
 // The name a provider library is loaded by: as the manifest writes it when the
 // reader kept that, else the lower-cased identity.
@@ -68,6 +63,15 @@ PluginContainer::PluginContainer(std::shared_ptr<IOrvaneContext> context)
 // container torn down early does not leak its plug-ins.
 PluginContainer::~PluginContainer()
 {
+    // A plug-in that deferred its destruction and never reported it done
+    // still has the reference of its pending copy.
+    for (const auto& plugin : m_pendingDestroyPlugins) {
+        IOrvanePlugin* object = plugin ? plugin->instance : nullptr;
+        if (!object) continue;
+        plugin->instance = nullptr;
+        containerdetail::guardedPluginCall(s_logger, "PluginContainer::~PluginContainer", plugin->name, "Release",
+                                           [&] { object->Release(); });
+    }
     for (const auto& plugin : *m_plugins) {
         IOrvanePlugin* object = plugin ? plugin->instance : nullptr;
         if (!object) continue;
@@ -523,67 +527,303 @@ int32_t PluginContainer::getPluginKind(uint32_t pluginId)
     return 2;
 }
 
-// ---------------------------------------------------------------- later work
+// ---------------------------------------------------------------- shutdown
 
-bool PluginContainer::shutdownNextPlugin(bool)
+namespace {
+
+// Drops the reference an entry holds on its plug-in object.
+void releaseInstance(OrvanePluginMetadata& plugin, const char* function)
 {
-    static std::atomic<bool> said{false};
-    logNotAvailable(said, "PluginContainer::shutdownNextPlugin");
-    return false;
+    IOrvanePlugin* object = plugin.instance;
+    if (!object) return;
+    plugin.instance = nullptr;
+    containerdetail::guardedPluginCall(s_logger, function, plugin.name, "Release", [&] { object->Release(); });
 }
 
-int32_t PluginContainer::loginPlugins()
+}  // namespace
+
+bool PluginContainer::hasPluginId(std::shared_ptr<OrvanePluginMetadata> plugin, uint32_t pluginId)
 {
-    static std::atomic<bool> said{false};
-    logNotAvailable(said, "PluginContainer::loginPlugins");
-    return 0;
+    return plugin && plugin->pluginID == pluginId;
 }
 
-int32_t PluginContainer::broadcast(BSTR)
+bool PluginContainer::isPendingNonCorePlugin(std::shared_ptr<OrvanePluginMetadata> plugin)
 {
-    static std::atomic<bool> said{false};
-    logNotAvailable(said, "PluginContainer::broadcast");
-    return 0;
+    return plugin && !plugin->isCore && plugin->instance != nullptr;
 }
+
+IPluginContainer::PendingShutdown PluginContainer::claimShutdownEvent(bool signOut)
+{
+    PendingShutdown expected = PendingShutdown::None;
+    m_shutdownEvent.compare_exchange_strong(expected, signOut ? PendingShutdown::SignOut : PendingShutdown::Exit);
+    return expected;
+}
+
+IPluginContainer::PendingShutdown PluginContainer::pendingShutdownEvent() { return m_shutdownEvent.load(); }
+
+void PluginContainer::releaseShutdownEvent() { m_shutdownEvent.store(PendingShutdown::None); }
 
 int32_t PluginContainer::prepareShutdown(bool* ok)
 {
-    static std::atomic<bool> said{false};
-    logNotAvailable(said, "PluginContainer::prepareShutdown");
-    // Nothing was asked, so nothing may be shut down.
-    if (ok) *ok = false;
+    static const char* const kFunction = "PluginContainer::prepareShutdown";
+    bool agreed = true;
+    std::vector<std::shared_ptr<OrvanePluginMetadata>> leaving;
+    for (const auto& plugin : getPlugins()) {
+        IOrvanePlugin* object = plugin->instance;
+        if (!object) continue;
+        // A plug-in still finishing an earlier destruction is not asked again.
+        if (std::any_of(m_pendingDestroyPlugins.begin(), m_pendingDestroyPlugins.end(),
+                        [&](const auto& pending) { return hasPluginId(pending, plugin->pluginID); }))
+            continue;
+        // A plug-in that throws cannot be said to agree.
+        if (!containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "canShutdown",
+                                                [&] { object->canShutdown(&agreed); }))
+            agreed = false;
+        if (!agreed) break;
+        leaving.push_back(plugin);
+    }
+    if (agreed && !leaving.empty()) {
+        // The first plug-in goes first, then the others from the last one back.
+        m_shutdownQueue.clear();
+        m_shutdownQueue.push_back(leaving.front());
+        for (size_t i = leaving.size() - 1; i >= 1; --i) m_shutdownQueue.push_back(leaving[i]);
+        // Rules registered at run time end with the login they were made in.
+        m_conditionMethodMap = copyUiRuleMap(m_configConditionMethodMap);
+        m_actionMethodMap = copyUiRuleMap(m_configActionMethodMap);
+    }
+    if (ok) *ok = agreed;
     return 0;
 }
 
-HRESULT PluginContainer::invokePlugin(uint32_t, BSTR, int32_t, int32_t)
+bool PluginContainer::shutdownNextPlugin(bool logoutOnly)
 {
-    static std::atomic<bool> said{false};
-    logNotAvailable(said, "PluginContainer::invokePlugin");
-    return E_NOTIMPL;
+    static const char* const kFunction = "PluginContainer::shutdownNextPlugin";
+    if (m_shutdownQueue.empty()) {
+        // An exit that found nothing to shut down must still end at the next
+        // destroy-complete notice, as it would after its last plug-in.
+        if (!logoutOnly) m_exiting.exchange(true);
+    } else {
+        m_exiting.exchange(!logoutOnly);
+        std::shared_ptr<OrvanePluginMetadata> plugin = m_shutdownQueue.front();
+        m_shutdownQueue.pop_front();
+
+        if (m_loggedIn.load() && plugin->instance) {
+            logText(4, __LINE__, kFunction, L"Logging out " + plugin->name);
+            IOrvanePlugin* object = plugin->instance;
+            containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "loggedOut",
+                                               [&] { object->loggedOut(); });
+        }
+        if ((!logoutOnly || !plugin->isCore) && plugin->instance) {
+            logText(4, __LINE__, kFunction, L"Destroying " + plugin->name);
+            IOrvanePlugin* object = plugin->instance;
+            bool completesLater = false;
+            containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "destroy",
+                                               [&] { object->destroy(&completesLater); });
+            if (completesLater) {
+                // The copy keeps the object alive until the plug-in reports
+                // that its destruction is done.
+                auto pending = std::make_shared<OrvanePluginMetadata>(*plugin);
+                if (!containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "AddRef",
+                                                        [&] { object->AddRef(); }))
+                    pending->instance = nullptr;
+                m_pendingDestroyPlugins.push_back(std::move(pending));
+            }
+            // Core plug-ins keep their objects until the runtime exits.
+            if (!plugin->isCore) releaseInstance(*plugin, kFunction);
+        }
+        prunePlugins(true);
+    }
+    if (m_shutdownQueue.empty()) m_loggedIn.store(false);
+    return !m_shutdownQueue.empty();
 }
 
-int32_t PluginContainer::notifyAppStateChanged(int32_t)
+void PluginContainer::prunePlugins(bool keepNonCore)
 {
-    static std::atomic<bool> said{false};
-    logNotAvailable(said, "PluginContainer::notifyAppStateChanged");
+    for (const auto& plugin : getPlugins()) {
+        if (plugin->instance || (keepNonCore && !plugin->isCore)) continue;
+        for (const GUID& iid : plugin->implements) {
+            auto it = m_interfaceMap->find(iid);
+            if (it == m_interfaceMap->end()) continue;
+            if (it->second) {
+                OrvanePluginVector& list = *it->second;
+                list.erase(std::remove(list.begin(), list.end(), plugin), list.end());
+            }
+            if (!it->second || it->second->empty()) m_interfaceMap->erase(it);
+        }
+    }
+}
+
+void PluginContainer::onDestroyComplete(uint32_t pluginId)
+{
+    static const char* const kFunction = "PluginContainer::onDestroyComplete";
+    if (debugEnabled())
+        logNarrow(5, __LINE__, kFunction, "onDestroyComplete is received from plugin id: " + std::to_string(pluginId));
+    auto pending = std::find_if(m_pendingDestroyPlugins.begin(), m_pendingDestroyPlugins.end(),
+                                [&](const auto& entry) { return hasPluginId(entry, pluginId); });
+    if (pending != m_pendingDestroyPlugins.end()) {
+        std::shared_ptr<OrvanePluginMetadata> entry = *pending;
+        m_pendingDestroyPlugins.erase(pending);
+        releaseInstance(*entry, kFunction);
+        prunePlugins(false);
+    }
+    cleanUpPlugins();
+}
+
+void PluginContainer::cleanUpPlugins()
+{
+    logNarrow(4, __LINE__, "PluginContainer::cleanUpPlugins", "Cleaning Up Plugins");
+    if (!m_exiting.load() || !m_pendingDestroyPlugins.empty() || !m_shutdownQueue.empty()) return;
+    OrvanePluginVector plugins = getPlugins();
+    if (std::any_of(plugins.begin(), plugins.end(), [](const auto& p) { return isPendingNonCorePlugin(p); })) return;
+    exitRuntime();
+}
+
+void PluginContainer::exitRuntime()
+{
+    static const char* const kFunction = "PluginContainer::exitRuntime";
+    logNarrow(4, __LINE__, kFunction, "Exiting Runtime");
+    for (const auto& plugin : getPlugins()) releaseInstance(*plugin, kFunction);
+    logNarrow(4, __LINE__, kFunction, "Posting to exit");
+    // Queued rather than run here: code of a provider may still be in use
+    // by the task that is running now.
+    std::shared_ptr<PluginContainer> self = weak_from_this().lock();
+    orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionTr1([self] {
+        if (self) self->unloadContextProviders();
+    });
+    orvaneutils::WindowsMessageQueueHelper::postQuit(0);
+}
+
+// ---------------------------------------------------------------- notifications
+
+int32_t PluginContainer::loginPlugins()
+{
+    static const char* const kFunction = "PluginContainer::loginPlugins";
+    for (const auto& plugin : getPlugins()) {
+        IOrvanePlugin* object = plugin->instance;
+        if (!object) continue;
+        if (debugEnabled()) logText(5, __LINE__, kFunction, L"Calling loggedIn: " + plugin->name);
+        containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "loggedIn", [&] { object->loggedIn(); });
+    }
+    m_loggedIn.store(true);
+    std::weak_ptr<PluginContainer> self = weak_from_this();
+    orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionTr1([self] {
+        if (std::shared_ptr<PluginContainer> container = self.lock()) container->registerCommandLineListener();
+    });
     return 0;
 }
 
-int32_t PluginContainer::fireDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, BSTR)
+int32_t PluginContainer::broadcast(BSTR message)
 {
-    static std::atomic<bool> said{false};
-    logNotAvailable(said, "PluginContainer::fireDefaultAction");
+    for (const auto& plugin : getPlugins()) {
+        IOrvanePlugin* object = plugin->instance;
+        if (!object) continue;
+        containerdetail::guardedPluginCall(s_logger, "PluginContainer::broadcast", plugin->name, "onBroadcast",
+                                           [&] { object->onBroadcast(message); });
+    }
     return 0;
 }
 
-void PluginContainer::onDestroyComplete(uint32_t)
+HRESULT PluginContainer::invokePlugin(uint32_t pluginId, BSTR text, int32_t first, int32_t second)
 {
-    static std::atomic<bool> said{false};
-    logNotAvailable(said, "PluginContainer::onDestroyComplete");
+    for (const auto& plugin : getPlugins()) {
+        IOrvanePlugin* object = plugin->instance;
+        if (!object || plugin->pluginID != pluginId) continue;
+        containerdetail::guardedPluginCall(s_logger, "PluginContainer::invokePlugin", plugin->name,
+                                           "onDelegateLocal", [&] { object->onDelegateLocal(text, first, second); });
+        return S_OK;
+    }
+    return E_FAIL;
 }
 
-void PluginContainer::OnCommandLineReceived(const qel::SecureString&, std::shared_ptr<void>)
+int32_t PluginContainer::notifyAppStateChanged(int32_t state)
 {
-    static std::atomic<bool> said{false};
-    logNotAvailable(said, "PluginContainer::OnCommandLineReceived");
+    for (const auto& plugin : getPlugins()) {
+        if (!plugin->instance) continue;
+        CComPtr<IOrvanePlugin> object(plugin->instance);
+        containerdetail::guardedPluginCall(s_logger, "PluginContainer::notifyAppStateChanged", plugin->name,
+                                           "onAppStateChanged", [&] { object->onAppStateChanged(state); });
+    }
+    return 0;
+}
+
+int32_t PluginContainer::fireDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct> context, BSTR text)
+{
+    bool handled = false;
+    for (const auto& plugin : getPlugins()) {
+        IOrvanePlugin* object = plugin->instance;
+        if (!object) continue;
+        containerdetail::guardedPluginCall(s_logger, "PluginContainer::fireDefaultAction", plugin->name,
+                                           "onDefaultAction", [&] { object->onDefaultAction(context, text, &handled); });
+        if (handled) break;
+    }
+    context.reset();
+    return 0;
+}
+
+void PluginContainer::registerCommandLineListener()
+{
+    std::shared_ptr<PluginContainer> self = shared_from_this();
+    orvaneutils::CommandLineHelper::listenForCommandLineParameter(
+        std::weak_ptr<orvaneutils::CommandLineObserver>(self), L"-URI");
+}
+
+namespace {
+
+// The schemes whose content reaches plug-ins encrypted (compared exactly).
+bool isSecureScheme(const std::wstring& scheme)
+{
+    static const wchar_t* const kSchemes[] = {L"tel",          L"halvotel",           L"halvotelconf", L"sip",
+                                              L"clicktocall", L"clicktocallwithedit", L"halvovdi"};
+    return std::any_of(std::begin(kSchemes), std::end(kSchemes), [&](const wchar_t* s) { return scheme == s; });
+}
+
+}  // namespace
+
+// Every plain copy of the URI and of its content lives in a wiping string, so
+// none is left in freed memory on any path (the string properties handed to
+// plug-ins are theirs). Neither is ever logged; the scheme may be.
+void PluginContainer::OnCommandLineReceived(const qel::SecureString& value, std::shared_ptr<void>)
+{
+    static const char* const kFunction = "PluginContainer::OnCommandLineReceived";
+    if (!m_loggedIn.load()) {
+        logNarrow(2, __LINE__, kFunction, "Protocol handler activation while logged out, no action will be taken: ");
+        return;
+    }
+    logNarrow(4, __LINE__, kFunction, "Protocol Handler Activated.");
+
+    containerdetail::WipingWideText uri;
+    {
+        qel::ClearText clear;
+        value.getValue(clear);
+        uri = containerdetail::toWipingWide(clear.c_str());
+    }
+    size_t colon = uri.find(L':');
+    if (uri.empty() || colon == std::wstring::npos || colon == 0) {
+        logNarrow(2, __LINE__, kFunction, "Invalid protocol handler uri received, no action will be taken: ");
+        return;
+    }
+    std::wstring scheme(uri.data(), colon);
+    size_t begin = colon + 1;
+    while (begin < uri.size() && uri[begin] == L'/') ++begin;
+    size_t end = uri.size();
+    if (end > begin && uri[end - 1] == L'/') --end;
+
+    auto context = std::make_shared<OrvaneSelectionContextStruct>();
+    auto item = std::make_unique<OrvaneSelectionItem>();
+    item->setStringProperty(L"URI", uri.c_str());
+    item->setStringProperty(L"URISchemeName", scheme.c_str());
+    {
+        containerdetail::WipingWideText content(uri.data() + begin, end - begin);
+        if (isSecureScheme(scheme)) {
+            containerdetail::WipingNarrowText narrow = containerdetail::toWipingNarrow(content);
+            item->setSecureProperty(L"URISchemeContent", qel::SecureString(narrow.data(), narrow.size()));
+        } else {
+            item->setStringProperty(L"URISchemeContent", content.c_str());
+        }
+    }
+    context->items.push_back(item.get());
+    item.release();  // the context owns it now
+
+    logText(4, __LINE__, kFunction, L"Firing default action for protocol handler uri : " + scheme);
+    fireDefaultAction(std::move(context), nullptr);
 }

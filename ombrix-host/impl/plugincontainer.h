@@ -16,11 +16,16 @@
 // Every call into a plug-in made in a loop runs in a guard: an exception is
 // logged at level 2 with the plug-in's name and the loop goes on.
 //
-// Not built yet: the shutdown, login and notification slots
-// (shutdownNextPlugin, loginPlugins, broadcast, prepareShutdown, invokePlugin,
-// notifyAppStateChanged, fireDefaultAction, onDestroyComplete) and
-// OnCommandLineReceived each log once at level 2 that they are not available
-// and answer as if there were nothing to do (prepareShutdown answers "not ok").
+// Shutdown: prepareShutdown runs on the thread that asked for the shutdown
+// (the plug-ins' canShutdown runs there); every later step, and every
+// notification, runs in a runtime event on the user-interface thread.
+// shutdownNextPlugin handles one plug-in per call; onDestroyComplete is the
+// only place where the run ends: it releases every plug-in, queues the
+// unloading of the context providers and posts the loop's quit.
+//
+// Protocol-handler activation: after every login the container listens for
+// the "-URI" parameter (orvaneutils::CommandLineHelper delivers it on the UI
+// thread) and, while logged in, fires the default action for it at once.
 //
 // Ownership: create it with std::make_shared (it hands out weak references to
 // itself). It holds one reference on each plug-in object it created and drops
@@ -93,6 +98,13 @@ public:
     void setConditionEvaluator(IConditionEvaluator* evaluator) override;
     int32_t getPluginKind(uint32_t pluginId) override;
 
+    PendingShutdown claimShutdownEvent(bool signOut) override;
+    PendingShutdown pendingShutdownEvent() override;
+    void releaseShutdownEvent() override;
+
+    // Listens for the "-URI" parameter; queued after every login. UI thread.
+    void registerCommandLineListener();
+
     // orvaneutils::CommandLineObserver
     void OnCommandLineReceived(const qel::SecureString& value, std::shared_ptr<void> context) override;
 
@@ -117,6 +129,20 @@ public:
     bool canLoadPlugin(std::shared_ptr<OrvanePluginMetadata> plugin);
     // Loads and injects the context providers the list needs that were never tried.
     void populateContext(OrvanePluginList plugins);
+
+    // The end of a shutdown, UI thread. cleanUpPlugins exits the runtime once
+    // an exit has left nothing to wait for: the shutdown queue, the pending
+    // destructions and every non-core plug-in's object gone.
+    void cleanUpPlugins();
+    // Releases every plug-in object, queues unloadContextProviders and posts
+    // the UI loop's quit. Plug-in libraries stay loaded.
+    void exitRuntime();
+    // Takes the entries without an object out of the interface map (only the
+    // core ones when `keepNonCore`).
+    void prunePlugins(bool keepNonCore);
+    static bool hasPluginId(std::shared_ptr<OrvanePluginMetadata> plugin, uint32_t pluginId);
+    // Not core and still holding its object.
+    static bool isPendingNonCorePlugin(std::shared_ptr<OrvanePluginMetadata> plugin);
 
     // The context handed to plug-ins.
     std::shared_ptr<IOrvaneContext> context() const { return m_context; }
@@ -151,6 +177,7 @@ private:
     IOmbrix* m_runtime = nullptr;
     std::vector<std::shared_ptr<OrvanePluginMetadata>> m_pendingDestroyPlugins;
     std::deque<std::shared_ptr<OrvanePluginMetadata>> m_shutdownQueue;
+    std::atomic<PendingShutdown> m_shutdownEvent{PendingShutdown::None};
     std::shared_ptr<OrvaneProductModeMap> m_productModes;
     // Loaded library (dlopen handle and link map) -> first entry's ID; under m_mutex.
     std::unordered_map<const void*, int32_t> m_moduleIds;

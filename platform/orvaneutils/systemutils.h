@@ -1,5 +1,5 @@
 // Process-wide facts and requests: library search folders, the client's
-// version, the restart request.
+// version, the restart of the client.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,25 @@ public:
     static void setOrvaneVersion(const std::vector<uint32_t>& version);
     static std::wstring getOrvaneComment();
 
-    // Asks for the client to be started again once this process is done; the
-    // lifecycle code decides when. Counted, for tests.
+    // Asks for the client to be started again once this process is done: when
+    // the process ends through exit() (main returning included), after the
+    // host application has run its UI loop to the end and let go of the
+    // library, a fresh process of the same executable is started with the
+    // arguments this process was started with (read once, when this library
+    // was loaded, from /proc/self/cmdline; the executable from
+    // /proc/self/exe). The new process gets this process's environment and
+    // current directory, an empty signal mask and only descriptors 0 to 2; it
+    // is not waited for. Several requests give one restart. A process that
+    // ends by _exit, a signal or a crash is not restarted. Any thread.
+    //
+    // Record only (for tests): with the environment variable
+    // OMBRIX_RESTART_RECORD_ONLY set to "1" when the request is made, or after
+    // setRestartRecordOnly(true), a request is only counted.
     static void TriggerRestartProcess();
+    // Requests made so far, recorded or not; never reset.
     static uint32_t restartRequestCount();
+    // Overrides the environment variable for the requests made from now on.
+    static void setRestartRecordOnly(bool recordOnly);
 };
 
 }  // namespace orvaneutils

@@ -15,8 +15,43 @@
 //   idle            serve the UI loop until no task is left
 //   loaded          print how many plug-ins hold a plug-in object
 //   uninit          destroy the host object
+//   login           IOmbrix::notifyLogin
+//   broadcast <text>       sendBroadcast from a thread of the host's own
+//   delegate <text>        delegateLocal from the host's own code
+//   default-action <text>  defaultAction with an empty selection context
+//   app-state <n>          appStateChanged
+//   shutdown, shutdown-silent, sign-out, relaunch
+//                   requestShutdown(false / true), requestSignOut, requestRelaunch
+//   relaunch-once <file>   requestRelaunch when <file> does not exist (and
+//                   creates it), else requestShutdown(false)
+//   destroy-complete       the host's destroy-complete notice, now
+//   destroy-complete-when-done
+//                   the host's notice once the shutdown has been worked off
+//                   (no plug-in left in the shutdown queue, no event waiting);
+//                   prints "testhost: destroy-complete sent" when it goes
+//   complete-destroy <library>
+//                   a recorder that deferred its destruction reports it done
+//                   (RecorderCompleteDestroy of that loaded library)
+//   run             serve the UI loop until the library posts quit; prints
+//                   "run <exit code>"
+//   restarts        print how many restarts of the client were requested
+//   add-rule <method>  add a rule for <method> to the container's rule maps
+//   rules           print the methods of the container's condition map
+//   plugin-id <library>    print the ID of the plug-in loaded from that file
+// The IOmbrix commands print the HRESULT in hexadecimal ("login 0x0").
+//
+// Like a client, it runs once per user: a launch while another one of the
+// same private folder runs hands its arguments to that one, prints
+// "testhost: forwarded" and ends. A "-URI <value>" among the commands is such
+// an argument (the value is never printed); "wait-stdin" serves the UI loop
+// until a line or the end arrives on standard input, so that a test can start
+// a second launch while this one listens.
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +61,15 @@
 #include <thread>
 #include <vector>
 
+#include "impl/iplugincontainer.h"
 #include "impl/ombrix.h"
 #include "impl/ombrixconfig.h"
+#include "impl/plugineventdispatcher.h"
 #include "ombrix/iombrix.h"
+#include "ombrix/orvaneselectioncontext.h"
+#include "orvaneutils/commandlinehelper.h"
 #include "orvaneutils/stringutils.h"
+#include "orvaneutils/systemutils.h"
 #include "orvaneutils/threadhelper.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 
@@ -41,6 +81,27 @@ void say(const std::string& line)
 {
     std::printf("testhost: %s\n", line.c_str());
     std::fflush(stdout);
+}
+
+std::string hresult(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(hr));
+    return text;
+}
+
+// The host's destroy-complete notice must come after the last shutdown step:
+// the runtime exits only when a notice finds the shutdown worked off.
+void notifyWhenWorkedOff(Ombrix* host)
+{
+    WindowsMessageQueueHelper::dispatchForExecutionTr1([host] {
+        if (host->container()->isCurrentlyLoggingOut() || host->dispatcher()->pendingEventCount() > 0) {
+            notifyWhenWorkedOff(host);
+            return;
+        }
+        if (CComPtr<IOmbrix> runtime = host->getIOmbrix()) runtime->destroyComplete();
+        say("destroy-complete sent");
+    });
 }
 
 [[noreturn]] void usage()
@@ -73,6 +134,12 @@ int main(int argc, char** argv)
         _exit(124);
     }).detach();
 
+    if (orvaneutils::CommandLineHelper::forwardToRunningInstance(argc, argv)) {
+        say("forwarded");
+        return 0;
+    }
+    orvaneutils::CommandLineHelper::setProcessArguments(argc, argv);
+
     WindowsMessageQueueHelper::initialize();
     orvaneutils::ensureAlternateSignalStack();
 
@@ -104,6 +171,94 @@ int main(int argc, char** argv)
             if (!idle) status = 1;
         } else if (command == "loaded") {
             say("loaded " + std::to_string(host ? host->nrPluginsLoaded() : 0));
+        } else if (command == "login") {
+            say("login " + hresult(runtime ? runtime->notifyLogin() : E_FAIL));
+        } else if (command == "broadcast" && c + 1 < commands.size()) {
+            std::wstring text = orvaneutils::toWideString(commands[++c]);
+            HRESULT hr = E_FAIL;
+            std::thread([&] { hr = runtime ? runtime->sendBroadcast(text.c_str()) : E_FAIL; }).join();
+            say("broadcast " + hresult(hr));
+        } else if (command == "delegate" && c + 1 < commands.size()) {
+            std::wstring text = orvaneutils::toWideString(commands[++c]);
+            say("delegate " + hresult(runtime ? runtime->delegateLocal(text.c_str(), 1, 2) : E_FAIL));
+        } else if (command == "default-action" && c + 1 < commands.size()) {
+            std::wstring text = orvaneutils::toWideString(commands[++c]);
+            HRESULT hr = runtime ? runtime->defaultAction(std::make_shared<OrvaneSelectionContextStruct>(), text.c_str())
+                                 : E_FAIL;
+            say("default-action " + hresult(hr));
+        } else if (command == "app-state" && c + 1 < commands.size()) {
+            int32_t state = std::atoi(commands[++c].c_str());
+            say("app-state " + hresult(runtime ? runtime->appStateChanged(state) : E_FAIL));
+        } else if (command == "shutdown" || command == "shutdown-silent") {
+            say(command + " " + hresult(runtime ? runtime->requestShutdown(command == "shutdown-silent") : E_FAIL));
+        } else if (command == "sign-out") {
+            say("sign-out " + hresult(runtime ? runtime->requestSignOut() : E_FAIL));
+        } else if (command == "relaunch") {
+            say("relaunch " + hresult(runtime ? runtime->requestRelaunch() : E_FAIL));
+        } else if (command == "relaunch-once" && c + 1 < commands.size()) {
+            const std::string& marker = commands[++c];
+            struct stat st{};
+            if (::stat(marker.c_str(), &st) != 0) {
+                std::FILE* f = std::fopen(marker.c_str(), "w");
+                if (f) std::fclose(f);
+                say("relaunch-once relaunch " + hresult(runtime ? runtime->requestRelaunch() : E_FAIL));
+            } else {
+                say("relaunch-once shutdown " + hresult(runtime ? runtime->requestShutdown(false) : E_FAIL));
+            }
+        } else if (command == "destroy-complete") {
+            say("destroy-complete " + hresult(runtime ? runtime->destroyComplete() : E_FAIL));
+        } else if (command == "destroy-complete-when-done") {
+            if (host) notifyWhenWorkedOff(host);
+            say("destroy-complete-when-done");
+        } else if (command == "complete-destroy" && c + 1 < commands.size()) {
+            const std::string& library = commands[++c];
+            int answer = -1;
+            if (void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+                if (auto complete = reinterpret_cast<int (*)()>(::dlsym(handle, "RecorderCompleteDestroy")))
+                    answer = complete();
+                ::dlclose(handle);
+            }
+            say("complete-destroy " + std::to_string(answer));
+        } else if (command == "run") {
+            runtime.Release();
+            say("run " + std::to_string(WindowsMessageQueueHelper::run()));
+        } else if (command == "restarts") {
+            say("restarts " + std::to_string(orvaneutils::SystemUtils::restartRequestCount()));
+        } else if (command == "add-rule" && c + 1 < commands.size()) {
+            std::wstring method = orvaneutils::toWideString(commands[++c]);
+            if (host) {
+                if (auto conditions = host->container()->getConditionMethodMap())
+                    (*conditions)[method].push_back({{L"added", L"at run time"}});
+                if (auto actions = host->container()->getActionMethodMap())
+                    (*actions)[method].push_back(makeNoActionPlaceholder());
+            }
+            say("add-rule " + commands[c]);
+        } else if (command == "rules") {
+            std::string methods;
+            if (host)
+                if (auto conditions = host->container()->getConditionMethodMap())
+                    for (const auto& [method, list] : *conditions)
+                        methods += (methods.empty() ? "" : ",") + orvaneutils::toString(method);
+            say("rules " + methods);
+        } else if (command == "-URI" && c + 1 < commands.size()) {
+            ++c;  // taken by the command-line helper
+            say("-URI given");
+        } else if (command == "wait-stdin") {
+            auto arrived = std::make_shared<std::atomic<bool>>(false);
+            std::thread([arrived] {
+                char buffer[256];
+                while (::read(0, buffer, sizeof buffer) < 0 && errno == EINTR) {
+                }
+                // Behind every task posted before the line came.
+                WindowsMessageQueueHelper::dispatchForExecutionTr1([arrived] { arrived->store(true); });
+            }).detach();
+            bool got = WindowsMessageQueueHelper::runUntil([&] { return arrived->load(); },
+                                                           std::chrono::seconds(watchdogSeconds));
+            say(got ? "stdin" : "stdin timeout");
+        } else if (command == "plugin-id" && c + 1 < commands.size()) {
+            const std::string& library = commands[++c];
+            int32_t id = host ? host->container()->getPluginIdByDllName(orvaneutils::toWideString(library)) : -1;
+            say("plugin-id " + std::to_string(id));
         } else if (command == "uninit") {
             runtime.Release();
             unInitializeOmbrix(host);

@@ -91,6 +91,7 @@ public:
     bool refuseProbe = false;
     bool throwOnCall = false;
     int32_t answer = 0;
+    HRESULT result = S_OK;  // what routed() answers
     std::atomic<ULONG> refs{1};
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
@@ -144,7 +145,7 @@ public:
         c.narrow = narrow;
         c.descriptorBytes = descriptor.first.ByteLength();
         c.sharedUses = shared.use_count();
-        return S_OK;
+        return result;
     }
     HRESULT STDMETHODCALLTYPE queued(uint32_t objectId, const wchar_t* text, std::shared_ptr<int> shared) override
     {
@@ -350,6 +351,7 @@ TEST_F(FacadeEngine, RoutesByTheTopByteOrQueuesForEveryone)
         {0xFFFFFFFFu, {0, 3, 5}, 0xFFFFFFFFu, false, false},
         {0x09000001u, {}, 0, false, true},
         {0x05FFFFFFu, {5}, 0xFFFFFF, true, false},
+        {0xFF000005u, {}, 0, false, true},  // plug-in 255, not every implementer
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -376,7 +378,10 @@ TEST_F(FacadeEngine, DirectedCallPassesEveryArgumentKind)
     const char bytes[] = {'a', 0, 'b', 0, 0, 'c', 'd'};  // odd length, embedded zeros
     d.first.m_str = SysAllocStringByteLen(bytes, sizeof bytes);
     intptr_t word = static_cast<intptr_t>(0x123456789ABCLL);
-    callFacade([&] { runtime.routed(0x03000001u, 2, -4, true, L"hello", shared, d, GUID_NULL, "narrow", word); });
+    plugin(3).result = E_FAIL;  // the callee's failure is not the caller's
+    HRESULT hr = E_FAIL;
+    callFacade([&] { hr = runtime.routed(0x03000001u, 2, -4, true, L"hello", shared, d, GUID_NULL, "narrow", word); });
+    EXPECT_EQ(hr, S_OK);
     ASSERT_EQ(plugin(3).calls.size(), 1u);
     const Call& c = plugin(3).calls[0];
     EXPECT_EQ(c.first, 1u);
@@ -487,6 +492,12 @@ TEST_F(FacadeEngine, QueuedCallSkipsPluginsThatRefuseOrThrow)
     EXPECT_TRUE(plugin(0).calls.empty());
     EXPECT_EQ(plugin(5).calls.size(), 1u);
     EXPECT_TRUE(capture.contains("Ombrix-Facade", 2, "IOrvaneEngineProbeImpl::queued"));
+
+    plugin(3).throwOnCall = false;  // a broadcast skips the refusing plug-in alike
+    callFacade([&] { runtime.broadcast(1, L"x"); });
+    EXPECT_TRUE(plugin(0).calls.empty());
+    EXPECT_EQ(plugin(3).calls.size(), 1u);
+    EXPECT_EQ(plugin(5).calls.size(), 2u);
 }
 
 TEST_F(FacadeEngine, DirectedAndBroadcastExceptionsReachTheCaller)
@@ -507,16 +518,20 @@ TEST_F(FacadeEngine, DirectedCallSkipsAPluginThatRefusesTheInterface)
 
 TEST_F(FacadeEngine, ContainerGoneOnEachPath)
 {
+    auto shared = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = shared;
+    callFacade([&] { runtime.queued(1, L"queued while alive", std::move(shared)); });
     std::weak_ptr<FakeContainer> weak = container;
     container.reset();  // the runtime only held it weakly
     ASSERT_TRUE(weak.expired());
     routedCall(0x05000000u, 1);                         // directed: dropped silently
     callFacade([&] { runtime.broadcast(1, L"x"); });   // broadcast: nothing
     callFacade([&] { runtime.queued(1, L"x", nullptr); });  // queued: still queued
-    EXPECT_EQ(dispatcher->pendingEventCount(), 1u);
+    EXPECT_EQ(dispatcher->pendingEventCount(), 2u);
     ombrix_test::pumpUntilIdle();
     EXPECT_EQ(totalCalls(), 0u);
-    EXPECT_EQ(runtime.callerLookups, 2);  // the directed and queued calls qualified; the broadcast did not
+    EXPECT_TRUE(watch.expired());  // the event that found no container was destroyed all the same
+    EXPECT_EQ(runtime.callerLookups, 3);  // the directed and queued calls qualified; the broadcast did not
     for (const auto& l : runtime.logs) EXPECT_EQ(l.level, 6) << l.message;
 }
 
@@ -617,6 +632,7 @@ TEST_F(FacadeEngine, RuleStepTable)
         int32_t number;
         intptr_t word;
         std::vector<std::string> messages;  // "level:text"
+        int receiver = 0;                   // the plug-in whose call is checked
     };
     const std::string possible = "6:Found possible actions for method ruled";
     const std::string matching = "6:Found matching condition, proceeding with actions.";
@@ -636,6 +652,8 @@ TEST_F(FacadeEngine, RuleStepTable)
          {possible, matching, inconsistency}},
         {"no-action placeholder", {attrs({})}, {makeNoActionPlaceholder()}, true, L"a", L"b", true, 0, L"a", L"b",
          0x03000010u, false, 7, 9, {possible, matching, inconsistency}},
+        {"matched, method missing from the action map", {attrs({})}, {}, true, L"a", L"b", true, 0, L"a", L"b",
+         0x03000010u, false, 7, 9, {possible, matching, inconsistency}},
         {"drop", {attrs({{L"kind", L"a"}})}, {attrs({})}, true, L"a", L"b", false, 0, L"", L"", 0, false, 0, 0,
          {possible, matching}},
         {"unknown keys only", {attrs({{L"other", L"x"}})}, {attrs({{L"other", L"y"}})}, true, L"a", L"b", true, 0,
@@ -649,6 +667,20 @@ TEST_F(FacadeEngine, RuleStepTable)
          L"a", L"b", 0x03000005u, false, 7, 9, {possible, matching}},
         {"target rewritten to -1 queues", {attrs({})}, {attrs({{L"target", L"-1"}})}, true, L"a", L"b", true,
          0xFFFFFFFFu, L"a", L"b", 0x03000010u, false, 7, 9, {possible, matching}},
+        {"target rewritten to another owner", {attrs({})}, {attrs({{L"target", L"83886087"}})}, true, L"a", L"b",
+         true, 7, L"a", L"b", 0x03000010u, false, 7, 9, {possible, matching}, 5},
+        {"target rewritten to nobody", {attrs({})}, {attrs({{L"target", L"150994945"}})}, true, L"a", L"b", false, 0,
+         L"", L"", 0, false, 0, 0,
+         {possible, matching, "2:m_pluginContainer->getPluginById((target >> 24)) returned NULL"}},
+        {"objectId rewritten to -1 stays -1", {attrs({})}, {attrs({{L"objectId", L"-1"}})}, true, L"a", L"b", true,
+         0, L"a", L"b", 0xFFFFFFFFu, false, 7, 9, {possible, matching}},
+        {"objectId rewritten to plug-in 129's ID stays", {attrs({})}, {attrs({{L"objectId", L"-2130706427"}})},
+         true, L"a", L"b", true, 0, L"a", L"b", 0x81000005u, false, 7, 9, {possible, matching}},
+        {"empty value does not match a text", {attrs({{L"label", L""}})}, {attrs({})}, true, L"a", L"b", true, 0,
+         L"a", L"b", 0x03000010u, false, 7, 9, {possible}},
+        {"numbers from texts: 0 without digits, else the leading number", {attrs({})},
+         {attrs({{L"number", L"abc"}, {L"word", L"12abc"}})}, true, L"a", L"b", true, 0, L"a", L"b", 0x03000010u,
+         false, 0, 12, {possible, matching}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -670,7 +702,7 @@ TEST_F(FacadeEngine, RuleStepTable)
             if (l.message.find("Enqueuing") == std::string::npos)
                 messages.push_back(std::to_string(l.level) + ":" + l.message);
         EXPECT_EQ(messages, c.messages);
-        FakePlugin& receiver = plugin(0);
+        FakePlugin& receiver = plugin(c.receiver);
         if (!c.delivered) {
             EXPECT_EQ(totalCalls(), 0u);
             continue;

@@ -77,7 +77,7 @@ TEST_F(Runtime, OneIdentityAndOneCountThroughEveryInterface)
     }
 
     // Interfaces the runtime does not answer (yet): E_NOINTERFACE and null.
-    const IID refused[] = {makeGuid("{D37013FD-C1BD-4DD0-9F49-101ADC10ED64}"), IID_IOrvanePlugin, IID_IClassFactory};
+    const IID refused[] = {makeGuid("{B1A5F00D-0000-4000-8000-00000000F00D}"), IID_IOrvanePlugin, IID_IClassFactory};
     for (const IID& iid : refused) {
         void* out = reinterpret_cast<void*>(1);
         EXPECT_EQ(toolbar->QueryInterface(iid, &out), E_NOINTERFACE);
@@ -257,16 +257,6 @@ TEST_F(Runtime, StartsTheNonCorePluginsOfTheProductMode)
     EXPECT_EQ(container->nrPluginsLoaded(), 2u);
     auto started = journal.sequence("startPlugin");
     EXPECT_EQ(started, (std::vector<std::string>{"recorder_a:startPlugin", "recorder_b:startPlugin"}));
-}
-
-TEST_F(Runtime, SlotsOfLaterVersionsSayOnceThatTheyAreNotAvailable)
-{
-    qel::LogCapture capture;
-    EXPECT_EQ(runtime->requestShutdown(false), E_NOTIMPL);
-    EXPECT_EQ(runtime->requestShutdown(true), E_NOTIMPL);
-    EXPECT_EQ(capture.count("Ombrix", 2, "requestShutdown is not available"), 1u);
-    EXPECT_EQ(runtime->getPluginKind(0), 2);
-    EXPECT_TRUE(capture.contains("Ombrix", 2, "getPluginKind is not available"));
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ TEST(SystemUtils, VersionAndRestartRequests)
     EXPECT_FALSE(SystemUtils::getOrvaneComment().empty());
 
     uint32_t restarts = SystemUtils::restartRequestCount();
+    SystemUtils::setRestartRecordOnly(true);  // or this test would start itself again at its exit
     SystemUtils::TriggerRestartProcess();
     EXPECT_EQ(SystemUtils::restartRequestCount(), restarts + 1);
 }

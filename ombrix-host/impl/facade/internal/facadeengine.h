@@ -11,7 +11,9 @@
 // The frame, in order: the thread check (off the runtime thread: a level-2
 // record and a std::runtime_error, nothing delivered); the not-initialised
 // warning; the rule step where the method has rule keys (which may drop the
-// call); the qualification of at most one ID argument; then one delivery:
+// call); the qualification of the caller's own IDs (the one argument its table
+// line names, and more through a hand-written Spec's qualifyMore); then one
+// delivery:
 //   - routed: a directed call, at once, to the plug-in named by the routing
 //     ID's top byte, with the routing ID reduced to its low 24 bits; a routing
 //     ID of -1 queues an event for every implementer instead, or, when the

@@ -1,0 +1,8 @@
+#include "impl/facade/iorvaneaddcustompresencewindowimpl.h"
+
+namespace N = IOrvaneAddCustomPresenceWindowNamespace;
+
+HRESULT IOrvaneAddCustomPresenceWindowImpl::addCustomPresence()
+{
+    OMBRIX_FACADE_CALL(N::addCustomPresenceSpec);
+}

@@ -1,0 +1,8 @@
+#include "impl/facade/iorvaneerrorlistimpl.h"
+
+namespace N = IOrvaneErrorListNamespace;
+
+HRESULT IOrvaneErrorListImpl::markAllErrorsAsRead()
+{
+    OMBRIX_FACADE_CALL(N::markAllErrorsAsReadSpec);
+}

@@ -1,0 +1,8 @@
+#include "impl/facade/iorvaneloginimpl.h"
+
+namespace N = IOrvaneLoginNamespace;
+
+HRESULT IOrvaneLoginImpl::RenewSSOSession()
+{
+    OMBRIX_FACADE_CALL(N::RenewSSOSessionSpec);
+}

@@ -1,0 +1,18 @@
+#include "impl/facade/iorvanestatusbareventsimpl.h"
+
+namespace N = IOrvaneStatusbarEventsNamespace;
+
+HRESULT IOrvaneStatusbarEventsImpl::onStatusbarLoaded(uint32_t statusBarId, int32_t value)
+{
+    OMBRIX_FACADE_CALL(N::onStatusbarLoadedSpec, statusBarId, value);
+}
+
+HRESULT IOrvaneStatusbarEventsImpl::onStatusbarUnloaded(uint32_t statusBarId)
+{
+    OMBRIX_FACADE_CALL(N::onStatusbarUnloadedSpec, statusBarId);
+}
+
+HRESULT IOrvaneStatusbarEventsImpl::OnStatusBarPaneRegistered(uint32_t paneId, int32_t value)
+{
+    OMBRIX_FACADE_CALL(N::OnStatusBarPaneRegisteredSpec, paneId, value);
+}
