@@ -301,7 +301,8 @@ TEST_F(ProtocolHandler, TheRunningClientRefusesAnotherUser)
         // System calls only: the parent has other threads.
         if (::fchdir(dirFd) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(2);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(4);
+        // The running client may refuse and close before the message is out.
         if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) _exit(2);
         ::shutdown(fd, SHUT_WR);
         char answer = 0;
@@ -312,7 +313,9 @@ TEST_F(ProtocolHandler, TheRunningClientRefusesAnotherUser)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::chmod(m_private.c_str(), 0700);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's message was taken (1) or could not be sent (2)";
+    // 0: refused after the message was sent; 2: refused while it was being sent.
+    EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2)
+        << "the other user's message was taken (1), or the child could not connect (4): " << WEXITSTATUS(status);
     EXPECT_TRUE(capture.contains("orvaneutils-CommandLine", 2, "Refused a connection from a process of another user."));
     pumpUntilIdle();
     EXPECT_TRUE(journal.sequence("onDefaultAction").empty());
