@@ -41,13 +41,13 @@ public:
     }
     HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
-    HRESULT STDMETHODCALLTYPE addToolbarButton(uint32_t, const wchar_t*, uint32_t, int32_t, const wchar_t*,
+    HRESULT STDMETHODCALLTYPE addToolbarButton(uint32_t, const wchar_t*, uint32_t, intptr_t, const wchar_t*,
                                                ToolbarButtonDescriptor, std::shared_ptr<void>, int32_t, int32_t) override
     {
         return count();
     }
-    HRESULT STDMETHODCALLTYPE updateToolbarButton(uint32_t, uint32_t, const wchar_t*, int32_t, int32_t, bool, bool,
-                                                  const wchar_t*, int32_t, std::shared_ptr<void>) override
+    HRESULT STDMETHODCALLTYPE updateToolbarButton(uint32_t, uint32_t, const wchar_t*, int32_t, intptr_t, bool, bool,
+                                                  const wchar_t*, intptr_t, std::shared_ptr<void>) override
     {
         return count();
     }
@@ -55,15 +55,15 @@ public:
     {
         return count();
     }
-    HRESULT STDMETHODCALLTYPE updateToolbarButtonImage(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t) override
+    HRESULT STDMETHODCALLTYPE updateToolbarButtonImage(uint32_t, uint32_t, intptr_t, intptr_t, intptr_t, intptr_t) override
     {
         return count();
     }
     HRESULT STDMETHODCALLTYPE updateToolbarButtonState(uint32_t, uint32_t, bool, bool) override { return count(); }
     HRESULT STDMETHODCALLTYPE removeToolbarButton(uint32_t, uint32_t) override { return count(); }
     HRESULT STDMETHODCALLTYPE setToolbarButtonFocus(uint32_t, uint32_t, bool) override { return count(); }
-    HRESULT STDMETHODCALLTYPE setToolbarButtonPriority(uint32_t, uint32_t, int32_t) override { return count(); }
-    HRESULT STDMETHODCALLTYPE addToolbarStatusArea(uint32_t, const wchar_t*, uint32_t, const wchar_t*, int32_t) override
+    HRESULT STDMETHODCALLTYPE setToolbarButtonPriority(uint32_t, uint32_t, intptr_t) override { return count(); }
+    HRESULT STDMETHODCALLTYPE addToolbarStatusArea(uint32_t, const wchar_t*, uint32_t, const wchar_t*, intptr_t) override
     {
         return count();
     }

@@ -19,12 +19,12 @@ public:
         }
     }
 
-    HRESULT STDMETHODCALLTYPE onRegistered(const wchar_t* tab, int32_t, int32_t) override
+    HRESULT STDMETHODCALLTYPE onRegistered(const wchar_t* tab, intptr_t, intptr_t) override
     {
         say("options tab \"%s\" registered", sample::narrow(tab).c_str());
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE onUnRegistered(int32_t) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE onUnRegistered(intptr_t) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE onCreateTabs() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE onOKPressed() override
     {

@@ -27,7 +27,7 @@ class FeatureShellMenu final : public sample::PartOf<IOrvaneShellMenuEvents> {
 public:
     explicit FeatureShellMenu(sample::SamplePlugin& owner) : PartOf(owner, IID_IOrvaneShellMenuEvents) {}
 
-    HRESULT STDMETHODCALLTYPE onShellMenuLoaded(uint32_t menuId, int32_t, std::shared_ptr<void>) override
+    HRESULT STDMETHODCALLTYPE onShellMenuLoaded(uint32_t menuId, intptr_t, std::shared_ptr<void>) override
     {
         say("menu %08X is there; adding items 1 and 2", menuId);
         IOrvaneShellMenu* menu = owner.facade<IOrvaneShellMenu>(IID_IOrvaneShellMenu);
@@ -38,7 +38,7 @@ public:
         say("its items now carry %08X and %08X", (*items)[0]->commandId, (*items)[1]->commandId);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE onShellMenuOpened(uint32_t, int32_t, std::shared_ptr<void>) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE onShellMenuOpened(uint32_t, intptr_t, std::shared_ptr<void>) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE onShellMenuClosed(uint32_t) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE onShellMenuUnloaded(uint32_t) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE onShellMenuCommandExecuted(uint32_t commandId, uint32_t menuId, std::shared_ptr<void>,

@@ -13,7 +13,7 @@ class FeatureStatusbar final : public sample::PartOf<IOrvaneStatusbarEvents> {
 public:
     explicit FeatureStatusbar(sample::SamplePlugin& owner) : PartOf(owner, IID_IOrvaneStatusbarEvents) {}
 
-    HRESULT STDMETHODCALLTYPE onStatusbarLoaded(uint32_t statusBarId, int32_t) override
+    HRESULT STDMETHODCALLTYPE onStatusbarLoaded(uint32_t statusBarId, intptr_t) override
     {
         say("status bar %08X is there; registering a pane", statusBarId);
         m_statusBarId = statusBarId;
@@ -24,7 +24,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE onStatusbarUnloaded(uint32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnStatusBarPaneRegistered(uint32_t paneId, int32_t) override
+    HRESULT STDMETHODCALLTYPE OnStatusBarPaneRegistered(uint32_t paneId, intptr_t) override
     {
         say("pane %u is shown; showing progress", paneId);
         if (IOrvaneStatusbar* bar = owner.facade<IOrvaneStatusbar>(IID_IOrvaneStatusbar)) {

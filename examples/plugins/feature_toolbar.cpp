@@ -10,8 +10,8 @@ class FeatureToolbar final : public sample::PartOf<IOrvaneToolbarEvents> {
 public:
     explicit FeatureToolbar(sample::SamplePlugin& owner) : PartOf(owner, IID_IOrvaneToolbarEvents) {}
 
-    HRESULT STDMETHODCALLTYPE onToolbarLoaded(uint32_t toolbarId, std::shared_ptr<void>, int32_t, const wchar_t* type,
-                                              int32_t) override
+    HRESULT STDMETHODCALLTYPE onToolbarLoaded(uint32_t toolbarId, std::shared_ptr<void>, intptr_t, const wchar_t* type,
+                                              intptr_t) override
     {
         say("toolbar %08X (%s) is there; adding buttons", toolbarId, sample::narrow(type).c_str());
         IOrvaneToolbar* toolbar = owner.facade<IOrvaneToolbar>(IID_IOrvaneToolbar);
@@ -29,20 +29,20 @@ public:
     }
     HRESULT STDMETHODCALLTYPE onToolbarUnloaded(uint32_t) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE onToolbarContextChanged(uint32_t, const wchar_t*, std::shared_ptr<void>,
-                                                      std::shared_ptr<void>, int32_t) override
+                                                      std::shared_ptr<void>, intptr_t) override
     {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE onToolbarCommandExecuted(uint32_t commandId, uint32_t toolbarId, std::shared_ptr<void>,
-                                                       GUID, const wchar_t* text, int32_t) override
+                                                       GUID, const wchar_t* text, intptr_t) override
     {
         say("command %u %s on toolbar %08X", commandId, sample::narrow(text).c_str(), toolbarId);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE onToolbarStatusAreaAdded(uint32_t, uint32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarKeyDown(uint32_t, uint32_t, int32_t, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarButtonChanged(int32_t, uint32_t, GUID) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarVisibilityChanged(int32_t, uint32_t, bool) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE onToolbarStatusAreaAdded(uint32_t, uint32_t, intptr_t) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE onToolbarKeyDown(uint32_t, uint32_t, intptr_t, intptr_t, intptr_t) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE onToolbarButtonChanged(intptr_t, uint32_t, GUID) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE onToolbarVisibilityChanged(intptr_t, uint32_t, bool) override { return S_OK; }
 };
 
 }  // namespace

@@ -25,8 +25,8 @@ public:
         tabs->Release();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE unRegisterTab(int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE setOKEnabled(int32_t) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE unRegisterTab(intptr_t) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE setOKEnabled(intptr_t) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE tabModified(const wchar_t*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE tabUnModified(const wchar_t*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE tabEnabled(const wchar_t*) override { return S_OK; }

@@ -25,7 +25,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE registerStatusBarPane(uint32_t statusBarId, uint32_t paneId,
-                                                    const wchar_t* buttonMetadata, bool isMasterPane, int32_t) override
+                                                    const wchar_t* buttonMetadata, bool isMasterPane, intptr_t) override
     {
         say("shows pane %08X \"%s\"%s on status bar %u", paneId, sample::narrow(buttonMetadata).c_str(),
             isMasterPane ? " (master)" : "", statusBarId);
@@ -41,10 +41,10 @@ public:
         say("removes pane %08X", paneId);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE showStatusBarProgress(uint32_t, uint32_t paneId, int32_t value, const wchar_t* text,
+    HRESULT STDMETHODCALLTYPE showStatusBarProgress(uint32_t, uint32_t paneId, intptr_t value, const wchar_t* text,
                                                     bool) override
     {
-        say("shows progress %d%% \"%s\" in pane %08X", value, sample::narrow(text).c_str(), paneId);
+        say("shows progress %d%% \"%s\" in pane %08X", static_cast<int>(value), sample::narrow(text).c_str(), paneId);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE hideStatusBarProgress(uint32_t, uint32_t paneId) override

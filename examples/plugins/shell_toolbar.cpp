@@ -24,7 +24,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE addToolbarButton(uint32_t toolbarId, const wchar_t* toolbarType, uint32_t commandId,
-                                               int32_t, const wchar_t* commandMetadata, ToolbarButtonDescriptor,
+                                               intptr_t, const wchar_t* commandMetadata, ToolbarButtonDescriptor,
                                                std::shared_ptr<void>, int32_t preferredPosition, int32_t) override
     {
         say("shows button %08X \"%s\" on the %s toolbar (toolbar %s, position %d)", commandId,
@@ -38,7 +38,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE updateToolbarButton(uint32_t, uint32_t commandId, const wchar_t* tooltipText, int32_t,
-                                                  int32_t, bool isChecked, bool, const wchar_t*, int32_t,
+                                                  intptr_t, bool isChecked, bool, const wchar_t*, intptr_t,
                                                   std::shared_ptr<void>) override
     {
         say("updates button %08X: \"%s\"%s", commandId, sample::narrow(tooltipText).c_str(), isChecked ? ", checked" : "");
@@ -48,7 +48,7 @@ public:
     {
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE updateToolbarButtonImage(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t) override
+    HRESULT STDMETHODCALLTYPE updateToolbarButtonImage(uint32_t, uint32_t, intptr_t, intptr_t, intptr_t, intptr_t) override
     {
         return S_OK;
     }
@@ -59,8 +59,8 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE setToolbarButtonFocus(uint32_t, uint32_t, bool) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE setToolbarButtonPriority(uint32_t, uint32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE addToolbarStatusArea(uint32_t, const wchar_t*, uint32_t, const wchar_t*, int32_t) override
+    HRESULT STDMETHODCALLTYPE setToolbarButtonPriority(uint32_t, uint32_t, intptr_t) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE addToolbarStatusArea(uint32_t, const wchar_t*, uint32_t, const wchar_t*, intptr_t) override
     {
         return S_OK;
     }

@@ -22,8 +22,8 @@ constexpr IID IID_IOrvaneOptionsWindow = makeGuid("{0FFC4063-0234-4001-A278-E38E
 
 struct IOrvaneOptionsWindow : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE registerTab(const wchar_t* id, const wchar_t* name) = 0;  // 3
-    virtual HRESULT STDMETHODCALLTYPE unRegisterTab(int32_t value) = 0;                         // 4
-    virtual HRESULT STDMETHODCALLTYPE setOKEnabled(int32_t value) = 0;                          // 5
+    virtual HRESULT STDMETHODCALLTYPE unRegisterTab(intptr_t value) = 0;                         // 4
+    virtual HRESULT STDMETHODCALLTYPE setOKEnabled(intptr_t value) = 0;                          // 5
     virtual HRESULT STDMETHODCALLTYPE tabModified(const wchar_t* tab) = 0;                      // 6
     virtual HRESULT STDMETHODCALLTYPE tabUnModified(const wchar_t* tab) = 0;                    // 7
     virtual HRESULT STDMETHODCALLTYPE tabEnabled(const wchar_t* tab) = 0;                       // 8

@@ -22,8 +22,8 @@
 constexpr IID IID_IOrvaneOptionsWindowTab = makeGuid("{A62F0A4D-64C7-43EB-8BD2-73C1356CDC60}");
 
 struct IOrvaneOptionsWindowTab : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE onRegistered(const wchar_t* tab, int32_t value1, int32_t value2) = 0;  // 3
-    virtual HRESULT STDMETHODCALLTYPE onUnRegistered(int32_t value) = 0;                                     // 4
+    virtual HRESULT STDMETHODCALLTYPE onRegistered(const wchar_t* tab, intptr_t value1, intptr_t value2) = 0;  // 3
+    virtual HRESULT STDMETHODCALLTYPE onUnRegistered(intptr_t value) = 0;                                     // 4
     virtual HRESULT STDMETHODCALLTYPE onCreateTabs() = 0;                                                    // 5
     virtual HRESULT STDMETHODCALLTYPE onOKPressed() = 0;                                                     // 6
     virtual HRESULT STDMETHODCALLTYPE onApplyPressed() = 0;                                                  // 7

@@ -27,9 +27,9 @@
 constexpr IID IID_IOrvaneShellMenuEvents = makeGuid("{309D16E0-4D98-4281-AE68-A46A4E57C80A}");
 
 struct IOrvaneShellMenuEvents : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE onShellMenuLoaded(uint32_t menuId, int32_t value,
+    virtual HRESULT STDMETHODCALLTYPE onShellMenuLoaded(uint32_t menuId, intptr_t value,
                                                         std::shared_ptr<void> data) = 0;  // 3
-    virtual HRESULT STDMETHODCALLTYPE onShellMenuOpened(uint32_t menuId, int32_t value,
+    virtual HRESULT STDMETHODCALLTYPE onShellMenuOpened(uint32_t menuId, intptr_t value,
                                                         std::shared_ptr<void> data) = 0;    // 4
     virtual HRESULT STDMETHODCALLTYPE onShellMenuClosed(uint32_t menuId) = 0;              // 5
     virtual HRESULT STDMETHODCALLTYPE onShellMenuUnloaded(uint32_t menuId) = 0;            // 6

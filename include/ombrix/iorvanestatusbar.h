@@ -28,9 +28,9 @@ constexpr IID IID_IOrvaneStatusbar = makeGuid("{D37013FD-C1BD-4DD0-9F49-101ADC10
 struct IOrvaneStatusbar : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE registerStatusBarPane(uint32_t statusBarId, uint32_t paneId,
                                                             const wchar_t* buttonMetadata, bool isMasterPane,
-                                                            int32_t value) = 0;                         // 3
+                                                            intptr_t value) = 0;                         // 3
     virtual HRESULT STDMETHODCALLTYPE removeStatusBarPane(uint32_t statusBarId, uint32_t paneId) = 0;  // 4
-    virtual HRESULT STDMETHODCALLTYPE showStatusBarProgress(uint32_t statusBarId, uint32_t paneId, int32_t value,
+    virtual HRESULT STDMETHODCALLTYPE showStatusBarProgress(uint32_t statusBarId, uint32_t paneId, intptr_t value,
                                                             const wchar_t* text, bool flag) = 0;  // 5
     virtual HRESULT STDMETHODCALLTYPE hideStatusBarProgress(uint32_t statusBarId, uint32_t paneId) = 0;  // 6
 

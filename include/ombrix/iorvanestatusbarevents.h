@@ -18,10 +18,10 @@
 constexpr IID IID_IOrvaneStatusbarEvents = makeGuid("{4AC75523-4C3F-4E3C-BA0A-25DB955042E7}");
 
 struct IOrvaneStatusbarEvents : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE onStatusbarLoaded(uint32_t statusBarId, int32_t value) = 0;  // 3
+    virtual HRESULT STDMETHODCALLTYPE onStatusbarLoaded(uint32_t statusBarId, intptr_t value) = 0;  // 3
     virtual HRESULT STDMETHODCALLTYPE onStatusbarUnloaded(uint32_t statusBarId) = 0;               // 4
     // Spelled with a capital O and B, unlike the two above.
-    virtual HRESULT STDMETHODCALLTYPE OnStatusBarPaneRegistered(uint32_t paneId, int32_t value) = 0;  // 5
+    virtual HRESULT STDMETHODCALLTYPE OnStatusBarPaneRegistered(uint32_t paneId, intptr_t value) = 0;  // 5
 
 protected:
     ~IOrvaneStatusbarEvents() = default;

@@ -14,25 +14,26 @@
 
 #include "com/com.h"
 
+// Unnamed value words are pointer-sized (passed on unread); IDs are 32-bit.
 constexpr IID IID_IOrvaneToolbarEvents = makeGuid("{CC5A3BE1-C32F-4594-ADC2-43AFCD64A2CA}");
 
 struct IOrvaneToolbarEvents : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE onToolbarLoaded(uint32_t toolbarId, std::shared_ptr<void> data, int32_t value1,
-                                                      const wchar_t* text, int32_t value2) = 0;  // 3
+    virtual HRESULT STDMETHODCALLTYPE onToolbarLoaded(uint32_t toolbarId, std::shared_ptr<void> data, intptr_t value1,
+                                                      const wchar_t* text, intptr_t value2) = 0;  // 3
     virtual HRESULT STDMETHODCALLTYPE onToolbarUnloaded(uint32_t toolbarId) = 0;                // 4
     virtual HRESULT STDMETHODCALLTYPE onToolbarContextChanged(uint32_t toolbarId, const wchar_t* text,
                                                               std::shared_ptr<void> data1,
                                                               std::shared_ptr<void> data2,
-                                                              int32_t value) = 0;  // 5
+                                                              intptr_t value) = 0;  // 5
     virtual HRESULT STDMETHODCALLTYPE onToolbarCommandExecuted(uint32_t commandId, uint32_t id,
                                                                std::shared_ptr<void> data, GUID value16,
-                                                               const wchar_t* text, int32_t value) = 0;  // 6
+                                                               const wchar_t* text, intptr_t value) = 0;  // 6
     virtual HRESULT STDMETHODCALLTYPE onToolbarStatusAreaAdded(uint32_t statusAreaId, uint32_t id,
-                                                               int32_t value) = 0;  // 7
-    virtual HRESULT STDMETHODCALLTYPE onToolbarKeyDown(uint32_t commandId, uint32_t id, int32_t value1,
-                                                       int32_t value2, int32_t value3) = 0;  // 8
-    virtual HRESULT STDMETHODCALLTYPE onToolbarButtonChanged(int32_t value, uint32_t id, GUID value16) = 0;  // 9
-    virtual HRESULT STDMETHODCALLTYPE onToolbarVisibilityChanged(int32_t value, uint32_t id,
+                                                               intptr_t value) = 0;  // 7
+    virtual HRESULT STDMETHODCALLTYPE onToolbarKeyDown(uint32_t commandId, uint32_t id, intptr_t value1,
+                                                       intptr_t value2, intptr_t value3) = 0;  // 8
+    virtual HRESULT STDMETHODCALLTYPE onToolbarButtonChanged(intptr_t value, uint32_t id, GUID value16) = 0;  // 9
+    virtual HRESULT STDMETHODCALLTYPE onToolbarVisibilityChanged(intptr_t value, uint32_t id,
                                                                  bool visible) = 0;  // 10
 
 protected:

@@ -42,18 +42,18 @@ using facade_recorder::ReceiverPart;
 
 #define STATUSBAR_METHODS(X)                                                                                        \
     X(registerStatusBarPane,                                                                                        \
-      (uint32_t statusBarId, uint32_t paneId, const wchar_t* buttonMetadata, bool isMasterPane, int32_t value),      \
+      (uint32_t statusBarId, uint32_t paneId, const wchar_t* buttonMetadata, bool isMasterPane, intptr_t value),      \
       (statusBarId, paneId, buttonMetadata, isMasterPane, value))                                                   \
     X(removeStatusBarPane, (uint32_t statusBarId, uint32_t paneId), (statusBarId, paneId))                          \
     X(showStatusBarProgress,                                                                                        \
-      (uint32_t statusBarId, uint32_t paneId, int32_t value, const wchar_t* text, bool flag),                       \
+      (uint32_t statusBarId, uint32_t paneId, intptr_t value, const wchar_t* text, bool flag),                       \
       (statusBarId, paneId, value, text, flag))                                                                     \
     X(hideStatusBarProgress, (uint32_t statusBarId, uint32_t paneId), (statusBarId, paneId))
 
 #define STATUSBAR_EVENTS_METHODS(X)                                                      \
-    X(onStatusbarLoaded, (uint32_t statusBarId, int32_t value), (statusBarId, value))    \
+    X(onStatusbarLoaded, (uint32_t statusBarId, intptr_t value), (statusBarId, value))    \
     X(onStatusbarUnloaded, (uint32_t statusBarId), (statusBarId))                        \
-    X(OnStatusBarPaneRegistered, (uint32_t paneId, int32_t value), (paneId, value))
+    X(OnStatusBarPaneRegistered, (uint32_t paneId, intptr_t value), (paneId, value))
 
 #define SHELLMENU_METHODS(X)                                                                                          \
     X(addUpdateMenuItem,                                                                                              \
@@ -76,8 +76,8 @@ using facade_recorder::ReceiverPart;
     X(removeMenuItem, (uint32_t menuId, uint32_t commandId), (menuId, commandId))
 
 #define SHELLMENU_EVENTS_METHODS(X)                                                                                 \
-    X(onShellMenuLoaded, (uint32_t menuId, int32_t value, std::shared_ptr<void> data), (menuId, value, data))       \
-    X(onShellMenuOpened, (uint32_t menuId, int32_t value, std::shared_ptr<void> data), (menuId, value, data))       \
+    X(onShellMenuLoaded, (uint32_t menuId, intptr_t value, std::shared_ptr<void> data), (menuId, value, data))       \
+    X(onShellMenuOpened, (uint32_t menuId, intptr_t value, std::shared_ptr<void> data), (menuId, value, data))       \
     X(onShellMenuClosed, (uint32_t menuId), (menuId))                                                               \
     X(onShellMenuUnloaded, (uint32_t menuId), (menuId))                                                             \
     X(onShellMenuCommandExecuted,                                                                                   \
@@ -86,8 +86,8 @@ using facade_recorder::ReceiverPart;
 
 #define OPTIONSWINDOW_METHODS(X)                                              \
     X(registerTab, (const wchar_t* id, const wchar_t* name), (id, name))      \
-    X(unRegisterTab, (int32_t value), (value))                                \
-    X(setOKEnabled, (int32_t value), (value))                                 \
+    X(unRegisterTab, (intptr_t value), (value))                                \
+    X(setOKEnabled, (intptr_t value), (value))                                 \
     X(tabModified, (const wchar_t* tab), (tab))                               \
     X(tabUnModified, (const wchar_t* tab), (tab))                             \
     X(tabEnabled, (const wchar_t* tab), (tab))                                \
@@ -95,8 +95,8 @@ using facade_recorder::ReceiverPart;
     X(openWindowAtTab, (const wchar_t* tab), (tab))
 
 #define OPTIONSWINDOWTAB_METHODS(X)                                                                         \
-    X(onRegistered, (const wchar_t* tab, int32_t value1, int32_t value2), (tab, value1, value2))            \
-    X(onUnRegistered, (int32_t value), (value))                                                             \
+    X(onRegistered, (const wchar_t* tab, intptr_t value1, intptr_t value2), (tab, value1, value2))            \
+    X(onUnRegistered, (intptr_t value), (value))                                                             \
     X(onCreateTabs, (), ())                                                                                 \
     X(onOKPressed, (), ())                                                                                  \
     X(onApplyPressed, (), ())                                                                               \

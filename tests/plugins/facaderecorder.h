@@ -70,6 +70,10 @@ struct FacadeArgText<int32_t> {
     static std::string of(int32_t v) { return std::to_string(v); }
 };
 template <>
+struct FacadeArgText<intptr_t> {
+    static std::string of(intptr_t v) { return std::to_string(v); }
+};
+template <>
 struct FacadeArgText<bool> {
     static std::string of(bool v) { return v ? "true" : "false"; }
 };

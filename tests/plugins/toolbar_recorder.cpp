@@ -72,15 +72,15 @@ public:
     HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
     HRESULT STDMETHODCALLTYPE addToolbarButton(uint32_t toolbarId, const wchar_t* toolbarType, uint32_t commandId,
-                                               int32_t, const wchar_t* commandMetadata, ToolbarButtonDescriptor,
+                                               intptr_t, const wchar_t* commandMetadata, ToolbarButtonDescriptor,
                                                std::shared_ptr<void>, int32_t, int32_t) override
     {
         journal("addToolbarButton", "toolbar=" + hex(toolbarId) + " command=" + hex(commandId) +
                                         " type=" + text(toolbarType) + " metadata=" + text(commandMetadata));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE updateToolbarButton(uint32_t, uint32_t, const wchar_t*, int32_t, int32_t, bool, bool,
-                                                  const wchar_t*, int32_t, std::shared_ptr<void>) override
+    HRESULT STDMETHODCALLTYPE updateToolbarButton(uint32_t, uint32_t, const wchar_t*, int32_t, intptr_t, bool, bool,
+                                                  const wchar_t*, intptr_t, std::shared_ptr<void>) override
     {
         return S_OK;
     }
@@ -88,40 +88,40 @@ public:
     {
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE updateToolbarButtonImage(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t) override
+    HRESULT STDMETHODCALLTYPE updateToolbarButtonImage(uint32_t, uint32_t, intptr_t, intptr_t, intptr_t, intptr_t) override
     {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE updateToolbarButtonState(uint32_t, uint32_t, bool, bool) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE removeToolbarButton(uint32_t, uint32_t) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE setToolbarButtonFocus(uint32_t, uint32_t, bool) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE setToolbarButtonPriority(uint32_t, uint32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE addToolbarStatusArea(uint32_t, const wchar_t*, uint32_t, const wchar_t*, int32_t) override
+    HRESULT STDMETHODCALLTYPE setToolbarButtonPriority(uint32_t, uint32_t, intptr_t) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE addToolbarStatusArea(uint32_t, const wchar_t*, uint32_t, const wchar_t*, intptr_t) override
     {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE removeToolbarStatusArea(uint32_t, uint32_t) override { return S_OK; }
 
-    HRESULT STDMETHODCALLTYPE onToolbarLoaded(uint32_t, std::shared_ptr<void>, int32_t, const wchar_t*, int32_t) override
+    HRESULT STDMETHODCALLTYPE onToolbarLoaded(uint32_t, std::shared_ptr<void>, intptr_t, const wchar_t*, intptr_t) override
     {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE onToolbarUnloaded(uint32_t) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE onToolbarContextChanged(uint32_t, const wchar_t*, std::shared_ptr<void>,
-                                                      std::shared_ptr<void>, int32_t) override
+                                                      std::shared_ptr<void>, intptr_t) override
     {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE onToolbarCommandExecuted(uint32_t commandId, uint32_t id, std::shared_ptr<void>, GUID,
-                                                       const wchar_t*, int32_t) override
+                                                       const wchar_t*, intptr_t) override
     {
         journal("onToolbarCommandExecuted", "command=" + hex(commandId) + " id=" + hex(id));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE onToolbarStatusAreaAdded(uint32_t, uint32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarKeyDown(uint32_t, uint32_t, int32_t, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarButtonChanged(int32_t, uint32_t, GUID) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarVisibilityChanged(int32_t, uint32_t, bool) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE onToolbarStatusAreaAdded(uint32_t, uint32_t, intptr_t) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE onToolbarKeyDown(uint32_t, uint32_t, intptr_t, intptr_t, intptr_t) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE onToolbarButtonChanged(intptr_t, uint32_t, GUID) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE onToolbarVisibilityChanged(intptr_t, uint32_t, bool) override { return S_OK; }
 
 private:
     ~ToolbarRecorder() = default;

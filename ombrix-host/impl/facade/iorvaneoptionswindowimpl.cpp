@@ -7,9 +7,9 @@ HRESULT IOrvaneOptionsWindowImpl::registerTab(const wchar_t* id, const wchar_t* 
     OMBRIX_FACADE_CALL(N::registerTabSpec, id, name);
 }
 
-HRESULT IOrvaneOptionsWindowImpl::unRegisterTab(int32_t value) { OMBRIX_FACADE_CALL(N::unRegisterTabSpec, value); }
+HRESULT IOrvaneOptionsWindowImpl::unRegisterTab(intptr_t value) { OMBRIX_FACADE_CALL(N::unRegisterTabSpec, value); }
 
-HRESULT IOrvaneOptionsWindowImpl::setOKEnabled(int32_t value) { OMBRIX_FACADE_CALL(N::setOKEnabledSpec, value); }
+HRESULT IOrvaneOptionsWindowImpl::setOKEnabled(intptr_t value) { OMBRIX_FACADE_CALL(N::setOKEnabledSpec, value); }
 
 HRESULT IOrvaneOptionsWindowImpl::tabModified(const wchar_t* tab) { OMBRIX_FACADE_CALL(N::tabModifiedSpec, tab); }
 

@@ -16,8 +16,8 @@ public:
     explicit IOrvaneOptionsWindowImpl(const facade::FacadeMixinData& data) : facade::FacadeMixinData(data) {}
 
     HRESULT STDMETHODCALLTYPE registerTab(const wchar_t* id, const wchar_t* name) override;
-    HRESULT STDMETHODCALLTYPE unRegisterTab(int32_t value) override;
-    HRESULT STDMETHODCALLTYPE setOKEnabled(int32_t value) override;
+    HRESULT STDMETHODCALLTYPE unRegisterTab(intptr_t value) override;
+    HRESULT STDMETHODCALLTYPE setOKEnabled(intptr_t value) override;
     HRESULT STDMETHODCALLTYPE tabModified(const wchar_t* tab) override;
     HRESULT STDMETHODCALLTYPE tabUnModified(const wchar_t* tab) override;
     HRESULT STDMETHODCALLTYPE tabEnabled(const wchar_t* tab) override;

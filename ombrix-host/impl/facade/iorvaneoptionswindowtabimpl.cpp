@@ -2,12 +2,12 @@
 
 namespace N = IOrvaneOptionsWindowTabNamespace;
 
-HRESULT IOrvaneOptionsWindowTabImpl::onRegistered(const wchar_t* tab, int32_t value1, int32_t value2)
+HRESULT IOrvaneOptionsWindowTabImpl::onRegistered(const wchar_t* tab, intptr_t value1, intptr_t value2)
 {
     OMBRIX_FACADE_CALL(N::onRegisteredSpec, tab, value1, value2);
 }
 
-HRESULT IOrvaneOptionsWindowTabImpl::onUnRegistered(int32_t value) { OMBRIX_FACADE_CALL(N::onUnRegisteredSpec, value); }
+HRESULT IOrvaneOptionsWindowTabImpl::onUnRegistered(intptr_t value) { OMBRIX_FACADE_CALL(N::onUnRegisteredSpec, value); }
 
 HRESULT IOrvaneOptionsWindowTabImpl::onCreateTabs() { OMBRIX_FACADE_CALL(N::onCreateTabsSpec); }
 

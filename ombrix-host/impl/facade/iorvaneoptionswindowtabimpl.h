@@ -15,8 +15,8 @@ public:
 
     explicit IOrvaneOptionsWindowTabImpl(const facade::FacadeMixinData& data) : facade::FacadeMixinData(data) {}
 
-    HRESULT STDMETHODCALLTYPE onRegistered(const wchar_t* tab, int32_t value1, int32_t value2) override;
-    HRESULT STDMETHODCALLTYPE onUnRegistered(int32_t value) override;
+    HRESULT STDMETHODCALLTYPE onRegistered(const wchar_t* tab, intptr_t value1, intptr_t value2) override;
+    HRESULT STDMETHODCALLTYPE onUnRegistered(intptr_t value) override;
     HRESULT STDMETHODCALLTYPE onCreateTabs() override;
     HRESULT STDMETHODCALLTYPE onOKPressed() override;
     HRESULT STDMETHODCALLTYPE onApplyPressed() override;

@@ -2,12 +2,12 @@
 
 namespace N = IOrvaneShellMenuEventsNamespace;
 
-HRESULT IOrvaneShellMenuEventsImpl::onShellMenuLoaded(uint32_t menuId, int32_t value, std::shared_ptr<void> data)
+HRESULT IOrvaneShellMenuEventsImpl::onShellMenuLoaded(uint32_t menuId, intptr_t value, std::shared_ptr<void> data)
 {
     OMBRIX_FACADE_CALL(N::onShellMenuLoadedSpec, menuId, value, data);
 }
 
-HRESULT IOrvaneShellMenuEventsImpl::onShellMenuOpened(uint32_t menuId, int32_t value, std::shared_ptr<void> data)
+HRESULT IOrvaneShellMenuEventsImpl::onShellMenuOpened(uint32_t menuId, intptr_t value, std::shared_ptr<void> data)
 {
     OMBRIX_FACADE_CALL(N::onShellMenuOpenedSpec, menuId, value, data);
 }

@@ -18,8 +18,8 @@ public:
 
     explicit IOrvaneShellMenuEventsImpl(const facade::FacadeMixinData& data) : facade::FacadeMixinData(data) {}
 
-    HRESULT STDMETHODCALLTYPE onShellMenuLoaded(uint32_t menuId, int32_t value, std::shared_ptr<void> data) override;
-    HRESULT STDMETHODCALLTYPE onShellMenuOpened(uint32_t menuId, int32_t value, std::shared_ptr<void> data) override;
+    HRESULT STDMETHODCALLTYPE onShellMenuLoaded(uint32_t menuId, intptr_t value, std::shared_ptr<void> data) override;
+    HRESULT STDMETHODCALLTYPE onShellMenuOpened(uint32_t menuId, intptr_t value, std::shared_ptr<void> data) override;
     HRESULT STDMETHODCALLTYPE onShellMenuClosed(uint32_t menuId) override;
     HRESULT STDMETHODCALLTYPE onShellMenuUnloaded(uint32_t menuId) override;
     HRESULT STDMETHODCALLTYPE onShellMenuCommandExecuted(uint32_t commandId, uint32_t menuId,

@@ -2,7 +2,7 @@
 
 namespace N = IOrvaneStatusbarEventsNamespace;
 
-HRESULT IOrvaneStatusbarEventsImpl::onStatusbarLoaded(uint32_t statusBarId, int32_t value)
+HRESULT IOrvaneStatusbarEventsImpl::onStatusbarLoaded(uint32_t statusBarId, intptr_t value)
 {
     OMBRIX_FACADE_CALL(N::onStatusbarLoadedSpec, statusBarId, value);
 }
@@ -12,7 +12,7 @@ HRESULT IOrvaneStatusbarEventsImpl::onStatusbarUnloaded(uint32_t statusBarId)
     OMBRIX_FACADE_CALL(N::onStatusbarUnloadedSpec, statusBarId);
 }
 
-HRESULT IOrvaneStatusbarEventsImpl::OnStatusBarPaneRegistered(uint32_t paneId, int32_t value)
+HRESULT IOrvaneStatusbarEventsImpl::OnStatusBarPaneRegistered(uint32_t paneId, intptr_t value)
 {
     OMBRIX_FACADE_CALL(N::OnStatusBarPaneRegisteredSpec, paneId, value);
 }

@@ -14,9 +14,9 @@ public:
 
     explicit IOrvaneStatusbarEventsImpl(const facade::FacadeMixinData& data) : facade::FacadeMixinData(data) {}
 
-    HRESULT STDMETHODCALLTYPE onStatusbarLoaded(uint32_t statusBarId, int32_t value) override;
+    HRESULT STDMETHODCALLTYPE onStatusbarLoaded(uint32_t statusBarId, intptr_t value) override;
     HRESULT STDMETHODCALLTYPE onStatusbarUnloaded(uint32_t statusBarId) override;
-    HRESULT STDMETHODCALLTYPE OnStatusBarPaneRegistered(uint32_t paneId, int32_t value) override;
+    HRESULT STDMETHODCALLTYPE OnStatusBarPaneRegistered(uint32_t paneId, intptr_t value) override;
 
     virtual facade::FacadeRuntime* getRuntime() = 0;
 

@@ -17,9 +17,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE registerStatusBarPane(uint32_t statusBarId, uint32_t paneId,
                                                     const wchar_t* buttonMetadata, bool isMasterPane,
-                                                    int32_t value) override;
+                                                    intptr_t value) override;
     HRESULT STDMETHODCALLTYPE removeStatusBarPane(uint32_t statusBarId, uint32_t paneId) override;
-    HRESULT STDMETHODCALLTYPE showStatusBarProgress(uint32_t statusBarId, uint32_t paneId, int32_t value,
+    HRESULT STDMETHODCALLTYPE showStatusBarProgress(uint32_t statusBarId, uint32_t paneId, intptr_t value,
                                                     const wchar_t* text, bool flag) override;
     HRESULT STDMETHODCALLTYPE hideStatusBarProgress(uint32_t statusBarId, uint32_t paneId) override;
 

@@ -14,19 +14,19 @@ public:
 
     explicit IOrvaneToolbarEventsImpl(const facade::FacadeMixinData& data) : facade::FacadeMixinData(data) {}
 
-    HRESULT STDMETHODCALLTYPE onToolbarLoaded(uint32_t toolbarId, std::shared_ptr<void> data, int32_t value1,
-                                              const wchar_t* text, int32_t value2) override;
+    HRESULT STDMETHODCALLTYPE onToolbarLoaded(uint32_t toolbarId, std::shared_ptr<void> data, intptr_t value1,
+                                              const wchar_t* text, intptr_t value2) override;
     HRESULT STDMETHODCALLTYPE onToolbarUnloaded(uint32_t toolbarId) override;
     HRESULT STDMETHODCALLTYPE onToolbarContextChanged(uint32_t toolbarId, const wchar_t* text,
                                                       std::shared_ptr<void> data1, std::shared_ptr<void> data2,
-                                                      int32_t value) override;
+                                                      intptr_t value) override;
     HRESULT STDMETHODCALLTYPE onToolbarCommandExecuted(uint32_t commandId, uint32_t id, std::shared_ptr<void> data,
-                                                       GUID value16, const wchar_t* text, int32_t value) override;
-    HRESULT STDMETHODCALLTYPE onToolbarStatusAreaAdded(uint32_t statusAreaId, uint32_t id, int32_t value) override;
-    HRESULT STDMETHODCALLTYPE onToolbarKeyDown(uint32_t commandId, uint32_t id, int32_t value1, int32_t value2,
-                                               int32_t value3) override;
-    HRESULT STDMETHODCALLTYPE onToolbarButtonChanged(int32_t value, uint32_t id, GUID value16) override;
-    HRESULT STDMETHODCALLTYPE onToolbarVisibilityChanged(int32_t value, uint32_t id, bool visible) override;
+                                                       GUID value16, const wchar_t* text, intptr_t value) override;
+    HRESULT STDMETHODCALLTYPE onToolbarStatusAreaAdded(uint32_t statusAreaId, uint32_t id, intptr_t value) override;
+    HRESULT STDMETHODCALLTYPE onToolbarKeyDown(uint32_t commandId, uint32_t id, intptr_t value1, intptr_t value2,
+                                               intptr_t value3) override;
+    HRESULT STDMETHODCALLTYPE onToolbarButtonChanged(intptr_t value, uint32_t id, GUID value16) override;
+    HRESULT STDMETHODCALLTYPE onToolbarVisibilityChanged(intptr_t value, uint32_t id, bool visible) override;
 
     virtual facade::FacadeRuntime* getRuntime() = 0;
 

@@ -6,7 +6,7 @@
 namespace N = IOrvaneToolbarNamespace;
 
 HRESULT IOrvaneToolbarImpl::addToolbarButton(uint32_t toolbarId, const wchar_t* toolbarType, uint32_t commandId,
-                                             int32_t value, const wchar_t* commandMetadata,
+                                             intptr_t value, const wchar_t* commandMetadata,
                                              ToolbarButtonDescriptor descriptor, std::shared_ptr<void> data,
                                              int32_t preferredPosition, int32_t buttonTemplate)
 {
@@ -15,8 +15,8 @@ HRESULT IOrvaneToolbarImpl::addToolbarButton(uint32_t toolbarId, const wchar_t* 
 }
 
 HRESULT IOrvaneToolbarImpl::updateToolbarButton(uint32_t toolbarId, uint32_t commandId, const wchar_t* tooltipText,
-                                                int32_t remoteResId, int32_t value, bool isChecked, bool isEnabled,
-                                                const wchar_t* titleText, int32_t value2, std::shared_ptr<void> data)
+                                                int32_t remoteResId, intptr_t value, bool isChecked, bool isEnabled,
+                                                const wchar_t* titleText, intptr_t value2, std::shared_ptr<void> data)
 {
     OMBRIX_FACADE_CALL(N::updateToolbarButtonSpec, toolbarId, commandId, tooltipText, remoteResId, value, isChecked,
                        isEnabled, titleText, value2, data);
@@ -28,8 +28,8 @@ HRESULT IOrvaneToolbarImpl::updateToolbarButtonTextFields(uint32_t toolbarId, ui
     OMBRIX_FACADE_CALL(N::updateToolbarButtonTextFieldsSpec, toolbarId, commandId, text1, text2);
 }
 
-HRESULT IOrvaneToolbarImpl::updateToolbarButtonImage(uint32_t toolbarId, uint32_t commandId, int32_t value1,
-                                                     int32_t value2, int32_t value3, int32_t value4)
+HRESULT IOrvaneToolbarImpl::updateToolbarButtonImage(uint32_t toolbarId, uint32_t commandId, intptr_t value1,
+                                                     intptr_t value2, intptr_t value3, intptr_t value4)
 {
     OMBRIX_FACADE_CALL(N::updateToolbarButtonImageSpec, toolbarId, commandId, value1, value2, value3, value4);
 }
@@ -49,13 +49,13 @@ HRESULT IOrvaneToolbarImpl::setToolbarButtonFocus(uint32_t toolbarId, uint32_t c
     OMBRIX_FACADE_CALL(N::setToolbarButtonFocusSpec, toolbarId, commandId, focus);
 }
 
-HRESULT IOrvaneToolbarImpl::setToolbarButtonPriority(uint32_t toolbarId, uint32_t commandId, int32_t priority)
+HRESULT IOrvaneToolbarImpl::setToolbarButtonPriority(uint32_t toolbarId, uint32_t commandId, intptr_t value)
 {
-    OMBRIX_FACADE_CALL(N::setToolbarButtonPrioritySpec, toolbarId, commandId, priority);
+    OMBRIX_FACADE_CALL(N::setToolbarButtonPrioritySpec, toolbarId, commandId, value);
 }
 
 HRESULT IOrvaneToolbarImpl::addToolbarStatusArea(uint32_t toolbarId, const wchar_t* toolbarType, uint32_t statusAreaId,
-                                                 const wchar_t* statusAreaMetadata, int32_t value)
+                                                 const wchar_t* statusAreaMetadata, intptr_t value)
 {
     OMBRIX_FACADE_CALL(N::addToolbarStatusAreaSpec, toolbarId, toolbarType, statusAreaId, statusAreaMetadata, value);
 }

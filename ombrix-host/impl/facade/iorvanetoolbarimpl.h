@@ -16,26 +16,26 @@ public:
     explicit IOrvaneToolbarImpl(const facade::FacadeMixinData& data) : facade::FacadeMixinData(data) {}
 
     HRESULT STDMETHODCALLTYPE addToolbarButton(uint32_t toolbarId, const wchar_t* toolbarType, uint32_t commandId,
-                                               int32_t value, const wchar_t* commandMetadata,
+                                               intptr_t value, const wchar_t* commandMetadata,
                                                ToolbarButtonDescriptor descriptor, std::shared_ptr<void> data,
                                                int32_t preferredPosition, int32_t buttonTemplate) override;
     HRESULT STDMETHODCALLTYPE updateToolbarButton(uint32_t toolbarId, uint32_t commandId, const wchar_t* tooltipText,
-                                                  int32_t remoteResId, int32_t value, bool isChecked, bool isEnabled,
-                                                  const wchar_t* titleText, int32_t value2,
+                                                  int32_t remoteResId, intptr_t value, bool isChecked, bool isEnabled,
+                                                  const wchar_t* titleText, intptr_t value2,
                                                   std::shared_ptr<void> data) override;
     HRESULT STDMETHODCALLTYPE updateToolbarButtonTextFields(uint32_t toolbarId, uint32_t commandId,
                                                             const wchar_t* text1, const wchar_t* text2) override;
-    HRESULT STDMETHODCALLTYPE updateToolbarButtonImage(uint32_t toolbarId, uint32_t commandId, int32_t value1,
-                                                       int32_t value2, int32_t value3, int32_t value4) override;
+    HRESULT STDMETHODCALLTYPE updateToolbarButtonImage(uint32_t toolbarId, uint32_t commandId, intptr_t value1,
+                                                       intptr_t value2, intptr_t value3, intptr_t value4) override;
     HRESULT STDMETHODCALLTYPE updateToolbarButtonState(uint32_t toolbarId, uint32_t commandId, bool flag1,
                                                        bool flag2) override;
     HRESULT STDMETHODCALLTYPE removeToolbarButton(uint32_t toolbarId, uint32_t commandId) override;
     HRESULT STDMETHODCALLTYPE setToolbarButtonFocus(uint32_t toolbarId, uint32_t commandId, bool focus) override;
     HRESULT STDMETHODCALLTYPE setToolbarButtonPriority(uint32_t toolbarId, uint32_t commandId,
-                                                       int32_t priority) override;
+                                                       intptr_t value) override;
     HRESULT STDMETHODCALLTYPE addToolbarStatusArea(uint32_t toolbarId, const wchar_t* toolbarType,
                                                    uint32_t statusAreaId, const wchar_t* statusAreaMetadata,
-                                                   int32_t value) override;
+                                                   intptr_t value) override;
     HRESULT STDMETHODCALLTYPE removeToolbarStatusArea(uint32_t toolbarId, uint32_t statusAreaId) override;
 
     virtual facade::FacadeRuntime* getRuntime() = 0;
