@@ -3,12 +3,13 @@
 
 #include "ombrix/iorvanetoolbar.h"
 #include "ombrix/sdk.h"
+#include "pluginbase.h"
 
 namespace {
 
 std::atomic<long> g_received{0};
 
-class Sink final : public IOrvanePlugin, public IOrvaneToolbar {
+class Sink final : public test_plugin::PluginBase, public IOrvaneToolbar {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
@@ -27,19 +28,6 @@ public:
         if (!left) delete this;
         return left;
     }
-    HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix*, IOrvaneContext*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE startPlugin() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE destroy(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedOut() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedIn() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE canShutdown(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onBroadcast(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDelegateLocal(BSTR, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, BSTR, bool*) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
     HRESULT STDMETHODCALLTYPE addToolbarButton(uint32_t, const wchar_t*, uint32_t, intptr_t, const wchar_t*,
                                                ToolbarButtonDescriptor, std::shared_ptr<void>, int32_t, int32_t) override

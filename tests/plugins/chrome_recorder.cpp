@@ -19,6 +19,7 @@
 #include "ombrix/iorvanestatusbar.h"
 #include "ombrix/iorvanestatusbarevents.h"
 #include "ombrix/pluginclassfactory.h"
+#include "pluginbase.h"
 
 template <>
 struct FacadeArgText<std::shared_ptr<ShellMenuItemList>> {
@@ -130,7 +131,7 @@ CHROME_INTERFACE(IOrvaneOptionsWindowTab, OPTIONSWINDOWTAB_METHODS)
 
 constexpr CLSID CLSID_Recorder = makeGuid("{6A1F0C3E-2B7D-4E59-9C84-0D3B5E7A1F20}");
 
-class ChromeRecorder final : public IOrvanePlugin {
+class ChromeRecorder final : public test_plugin::PluginBase {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
@@ -172,16 +173,6 @@ public:
         facade_recorder::runtime() = nullptr;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE loggedOut() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedIn() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE canShutdown(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onBroadcast(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDelegateLocal(BSTR, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, BSTR, bool*) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
 private:
     ~ChromeRecorder() = default;

@@ -9,6 +9,7 @@
 
 #include "convrecorder.h"
 #include "ombrix/sdk.h"
+#include "pluginbase.h"
 #include "pluginjournal.h"
 
 namespace {
@@ -49,7 +50,7 @@ HRESULT record(const char* method, const A&... args)
     return S_OK;
 }
 
-class ConvRecorder final : public IOrvanePlugin,
+class ConvRecorder final : public test_plugin::PluginBase,
                            public IOrvaneMessageBox,
                            public IOrvaneMessageBoxEvents,
                            public IOrvaneNotificationManager,
@@ -91,22 +92,11 @@ public:
         m_runtime = runtime;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE startPlugin() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE destroy(bool*) override
     {
         m_runtime = nullptr;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE loggedOut() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedIn() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE canShutdown(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onBroadcast(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDelegateLocal(BSTR, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, BSTR, bool*) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
     // IOrvaneMessageBox
     HRESULT STDMETHODCALLTYPE showUserMessage(uint32_t messageBoxId, intptr_t value, UserMessageDescriptor descriptor,

@@ -24,6 +24,7 @@
 #include "ombrix/iorvanesearchareaevents.h"
 #include "ombrix/orvaneselectioncontext.h"
 #include "ombrix/pluginclassfactory.h"
+#include "pluginbase.h"
 #include "pluginjournal.h"
 
 namespace {
@@ -44,7 +45,7 @@ HRESULT record(const char* method, const A&... args)
     return S_OK;
 }
 
-class HubRecorder final : public IOrvanePlugin,
+class HubRecorder final : public test_plugin::PluginBase,
                           public IOrvaneHub,
                           public IOrvaneHubEvents,
                           public IOrvaneDiagnostics,
@@ -81,22 +82,11 @@ public:
         s_runtime = runtime;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE startPlugin() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE destroy(bool*) override
     {
         s_runtime = nullptr;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE loggedOut() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedIn() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE canShutdown(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onBroadcast(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDelegateLocal(BSTR, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, BSTR, bool*) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
     // IOrvaneHub
     HRESULT STDMETHODCALLTYPE addHubTab(uint32_t hubID, const wchar_t* hubType, uint32_t tabItemID,

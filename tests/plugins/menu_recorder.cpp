@@ -23,6 +23,7 @@
 #include "ombrix/iorvaneresetevent.h"
 #include "ombrix/iorvaneshowsimplebrowserwindow.h"
 #include "ombrix/pluginclassfactory.h"
+#include "pluginbase.h"
 #include "pluginjournal.h"
 
 namespace {
@@ -154,7 +155,7 @@ const CallEntry kCalls[] = {
     MENU_RECORDER_CALL(IOrvaneDragAndDropEvents, onDropped),
 };
 
-class MenuRecorder final : public IOrvanePlugin,
+class MenuRecorder final : public test_plugin::PluginBase,
                            public IOrvaneIntegratedConversationWindowEvents,
                            public IOrvaneAddContactWindow,
                            public IOrvaneShowSimpleBrowserWindow,
@@ -194,22 +195,11 @@ public:
         s_runtime = runtime;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE startPlugin() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE destroy(bool*) override
     {
         s_runtime = nullptr;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE loggedOut() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedIn() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE canShutdown(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onBroadcast(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDelegateLocal(BSTR, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, BSTR, bool*) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
     // IOrvaneIntegratedConversationWindowEvents
     HRESULT STDMETHODCALLTYPE onConversationWindowManagerLoaded(uint32_t id, intptr_t value) override

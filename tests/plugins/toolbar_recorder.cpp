@@ -18,6 +18,7 @@
 #include "ombrix/iorvanetoolbar.h"
 #include "ombrix/iorvanetoolbarevents.h"
 #include "ombrix/sdk.h"
+#include "pluginbase.h"
 #include "pluginjournal.h"
 
 using test_plugin::hex;
@@ -28,7 +29,7 @@ namespace {
 
 IOmbrix* g_runtime = nullptr;
 
-class ToolbarRecorder final : public IOrvanePlugin, public IOrvaneToolbar, public IOrvaneToolbarEvents {
+class ToolbarRecorder final : public test_plugin::PluginBase, public IOrvaneToolbar, public IOrvaneToolbarEvents {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
@@ -54,22 +55,11 @@ public:
         g_runtime = runtime;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE startPlugin() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE destroy(bool*) override
     {
         g_runtime = nullptr;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE loggedOut() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedIn() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE canShutdown(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onBroadcast(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDelegateLocal(BSTR, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, BSTR, bool*) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
     HRESULT STDMETHODCALLTYPE addToolbarButton(uint32_t toolbarId, const wchar_t* toolbarType, uint32_t commandId,
                                                intptr_t, const wchar_t* commandMetadata, ToolbarButtonDescriptor,

@@ -83,7 +83,7 @@ struct Call {
 };
 
 // A plug-in object implementing the probe interface; records what it gets.
-class FakePlugin final : public IOrvanePlugin, public IOrvaneEngineProbe {
+class FakePlugin : public IOrvanePlugin, public IOrvaneEngineProbe {
 public:
     explicit FakePlugin(int id) : id(id) {}
     int id;
@@ -744,41 +744,11 @@ TEST_F(FacadeEngine, RuleAddedToTheLiveMapAppliesFromTheNextCall)
 
 // A plug-in that replaces the rules while it handles a rewritten call must
 // still read the texts the rule gave it.
-class RuleChangingPlugin final : public IOrvanePlugin, public IOrvaneEngineProbe {
+class RuleChangingPlugin final : public FakePlugin {
 public:
+    RuleChangingPlugin() : FakePlugin(0) {}
     FakeContainer* container = nullptr;
     std::wstring kindSeen;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        *ppv = nullptr;
-        if (riid == IID_IOrvanePlugin) *ppv = static_cast<IOrvanePlugin*>(this);
-        else if (riid == IID_IOrvaneEngineProbe) *ppv = static_cast<IOrvaneEngineProbe*>(this);
-        else return E_NOINTERFACE;
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix*, IOrvaneContext*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE startPlugin() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE destroy(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedOut() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedIn() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE canShutdown(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onBroadcast(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDelegateLocal(BSTR, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, BSTR, bool*) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE routed(uint32_t, uint32_t, int32_t, bool, const wchar_t*, std::shared_ptr<int>,
-                                     ProbeDescriptor, GUID, std::string, intptr_t) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE queued(uint32_t, const wchar_t*, std::shared_ptr<int>) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE broadcast(uint32_t, const wchar_t*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE query(uint32_t, int32_t*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE ruled(uint32_t, const wchar_t* kind, uint32_t, const wchar_t*, bool, int32_t, intptr_t,
                                     std::shared_ptr<int>) override
     {
