@@ -52,6 +52,7 @@
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/systemutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
+#include "pluginjournal.h"
 #include "ryx/threadutils.h"
 
 namespace {
@@ -60,50 +61,10 @@ constexpr CLSID CLSID_Recorder = makeGuid("{6A1F0C3E-2B7D-4E59-9C84-0D3B5E7A1F20
 
 std::atomic<int> s_liveObjects{0};
 
-const std::string& pluginName()
-{
-    static const std::string name = [] {
-        Dl_info info{};
-        std::string file = dladdr(reinterpret_cast<void*>(&s_liveObjects), &info) && info.dli_fname
-                               ? info.dli_fname
-                               : "recorder";
-        size_t slash = file.rfind('/');
-        if (slash != std::string::npos) file = file.substr(slash + 1);
-        if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) file.resize(file.size() - 3);
-        return file;
-    }();
-    return name;
-}
-
-void journal(const std::string& event, const std::string& args = std::string())
-{
-    const char* path = std::getenv("OMBRIX_TEST_JOURNAL");
-    if (!path || !*path) return;
-    std::string line = pluginName() + "\t" + event + "\t" +
-                       std::to_string(RYXCoreUtils::ThreadUtils::getCurrentThreadId()) + "\t" +
-                       (orvaneutils::WindowsMessageQueueHelper::isUiThread() ? "1" : "0") + "\t" + args + "\n";
-    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    ssize_t written = ::write(fd, line.data(), line.size());
-    (void)written;
-    ::close(fd);
-}
-
-bool switchOn(const char* name)
-{
-    const char* all = std::getenv("OMBRIX_TEST_SWITCHES");
-    if (!all) return false;
-    std::string list = std::string(",") + all + ",";
-    return list.find("," + pluginName() + "." + name + ",") != std::string::npos ||
-           list.find(std::string(",*.") + name + ",") != std::string::npos;
-}
-
-std::string hex(uintptr_t value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%" PRIxPTR, value);
-    return text;
-}
+using test_plugin::hex;
+using test_plugin::journal;
+using test_plugin::pluginName;
+using test_plugin::switchOn;
 
 std::string text(BSTR value) { return value ? orvaneutils::toString(std::wstring(value, SysStringLen(value))) : ""; }
 
