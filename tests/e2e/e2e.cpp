@@ -25,6 +25,25 @@ std::vector<std::string> ProcessResult::lines() const
     return out;
 }
 
+std::vector<std::string> environmentWith(const std::map<std::string, std::string>& changes)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (!changes.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
+    }
+    for (const auto& [key, value] : changes) env.push_back(key + "=" + value);
+    return env;
+}
+
+std::vector<char*> cStrings(std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    for (auto& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& environment)
 {
@@ -34,21 +53,11 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     std::string dir = std::string(mkdtemp(pattern.data())) + "/";
     std::string outPath = dir + "stdout.txt", errPath = dir + "stderr.txt";
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        if (!environment.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
-    }
-    for (const auto& [key, value] : environment) env.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
+    std::vector<std::string> env = environmentWith(environment);
+    std::vector<char*> envp = cStrings(env);
     std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = cStrings(argvText);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -15,6 +15,12 @@ struct ProcessResult {
     std::vector<std::string> lines() const;  // `out` split into lines
 };
 
+// The current environment with these variables set, replacing any of the same name.
+std::vector<std::string> environmentWith(const std::map<std::string, std::string>& changes);
+// A null-terminated array of pointers to the strings, for exec-style calls;
+// valid while the strings live unchanged.
+std::vector<char*> cStrings(std::vector<std::string>& strings);
+
 // Starts the program with these arguments and extra environment variables and
 // waits for it. No shell is involved.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,

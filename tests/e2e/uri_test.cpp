@@ -46,20 +46,11 @@ public:
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (!environment.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
-        }
-        for (const auto& [key, value] : environment) env.push_back(key + "=" + value);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<std::string> env = ombrix_e2e::environmentWith(environment);
+        std::vector<char*> envp = ombrix_e2e::cStrings(env);
         std::vector<std::string> argvText{OMBRIX_TESTHOST_EXE};
         argvText.insert(argvText.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : argvText) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        std::vector<char*> argv = ombrix_e2e::cStrings(argvText);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
