@@ -191,8 +191,12 @@ void PluginContainer::rememberModule(void* handle, uint32_t pluginId)
     std::lock_guard<std::mutex> lock(m_mutex);
     // emplace keeps the first entry: two entries of one library (a manifest
     // listed as core and in a mode) resolve to the earlier one.
-    m_moduleIds.emplace(handle, static_cast<int32_t>(pluginId));
-    if (linkMap) m_moduleIds.emplace(linkMap, static_cast<int32_t>(pluginId));
+    const ModuleTable* current = m_moduleIds.load(std::memory_order_acquire);
+    auto next = std::make_unique<ModuleTable>(current ? *current : ModuleTable());
+    next->emplace(handle, static_cast<int32_t>(pluginId));
+    if (linkMap) next->emplace(linkMap, static_cast<int32_t>(pluginId));
+    m_moduleIds.store(next.get(), std::memory_order_release);
+    m_moduleTables.push_back(std::move(next));
 }
 
 HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata>& plugin)
@@ -509,9 +513,10 @@ int32_t PluginContainer::getPluginIdByDllName(const std::wstring& path)
 int32_t PluginContainer::getPluginIdByModule(const void* module)
 {
     if (!module) return -1;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_moduleIds.find(module);
-    return it == m_moduleIds.end() ? -1 : it->second;
+    const ModuleTable* table = m_moduleIds.load(std::memory_order_acquire);
+    if (!table) return -1;
+    auto it = table->find(module);
+    return it == table->end() ? -1 : it->second;
 }
 
 std::shared_ptr<UiRuleMap> PluginContainer::getConditionMethodMap() { return m_conditionMethodMap; }

@@ -179,6 +179,11 @@ private:
     std::deque<std::shared_ptr<OrvanePluginMetadata>> m_shutdownQueue;
     std::atomic<PendingShutdown> m_shutdownEvent{PendingShutdown::None};
     std::shared_ptr<OrvaneProductModeMap> m_productModes;
-    // Loaded library (dlopen handle and link map) -> first entry's ID; under m_mutex.
-    std::unordered_map<const void*, int32_t> m_moduleIds;
+    // Loaded object -> plug-in ID, read on every facade call without a lock:
+    // a new table is published whole when a library loads, and the tables it
+    // replaces are kept until the container goes, so a reader never sees one
+    // freed. Written under m_mutex.
+    typedef std::unordered_map<const void*, int32_t> ModuleTable;
+    std::atomic<const ModuleTable*> m_moduleIds{nullptr};
+    std::vector<std::unique_ptr<const ModuleTable>> m_moduleTables;
 };
