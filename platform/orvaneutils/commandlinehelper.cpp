@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -82,6 +84,10 @@ struct Instance {
     int listenFd = -1;
     int lockFd = -1;
     int dirFd = -1;
+    // Listener threads still running; stopListening waits for them, so no
+    // thread of the library is left serving a connection at exit.
+    int listeners = 0;
+    std::condition_variable listenerEnded;
 };
 Instance& instance()
 {
@@ -324,6 +330,8 @@ void listenLoop(int listenFd)
         closeFd(state.dirFd);
     }
     ::close(listenFd);
+    --state.listeners;
+    state.listenerEnded.notify_all();
 }
 
 // Called with the set-up lock and the instance lock held: this process is the
@@ -352,6 +360,7 @@ bool startListening(const std::string& folder, int dirFd, int lockFd)
         state.listenFd = fd;
         state.lockFd = lockFd;
         state.dirFd = dirFd;
+        ++state.listeners;
     }
     ThreadHelper::executeOnNewThreadTr1([fd] { listenLoop(fd); }, true);
     return true;
@@ -496,15 +505,18 @@ bool CommandLineHelper::forwardToRunningInstance(int argc, const char* const* ar
 void CommandLineHelper::stopListening()
 {
     Instance& state = instance();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.listening) return;
-    state.listening = false;
-    ::unlinkat(state.dirFd, kSocketName, 0);
-    closeFd(state.lockFd);
-    closeFd(state.dirFd);
-    // Ends the listener thread's accept; the thread closes the socket.
-    if (state.listenFd >= 0) ::shutdown(state.listenFd, SHUT_RDWR);
-    state.listenFd = -1;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (state.listening) {
+        state.listening = false;
+        ::unlinkat(state.dirFd, kSocketName, 0);
+        closeFd(state.lockFd);
+        closeFd(state.dirFd);
+        // Ends the listener thread's accept; the thread closes the socket.
+        if (state.listenFd >= 0) ::shutdown(state.listenFd, SHUT_RDWR);
+        state.listenFd = -1;
+    }
+    // A connection being served is bounded by its time-out.
+    state.listenerEnded.wait_for(lock, std::chrono::seconds(10), [&] { return state.listeners == 0; });
 }
 
 }  // namespace orvaneutils

@@ -78,7 +78,8 @@ public:
     // Stops listening for later launches and gives up the running client's
     // place, so that a launch from now on starts a client of its own (a
     // relaunch of the client calls it before it starts the new process).
-    // Nothing happens when this process does not listen.
+    // Returns once the listener thread has ended (a connection it is serving
+    // ends within its time-out). Any thread.
     static void stopListening();
 
     // Posts the delivery of one value of `parameter` to the UI thread, as a

@@ -54,6 +54,7 @@ protected:
     }
     void TearDown() override
     {
+        CommandLineHelper::stopListening();  // no listener thread may outlive the test
         container.reset();
         runtime->Release();
     }
