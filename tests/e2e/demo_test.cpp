@@ -19,6 +19,19 @@ size_t indexOf(const std::vector<std::string>& lines, const std::string& line)
     return it == lines.end() ? std::string::npos : static_cast<size_t>(it - lines.begin());
 }
 
+// Every line of `expected` is in `lines`, in this order (others may stand between).
+void expectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected,
+                   const std::string& output)
+{
+    size_t last = 0;
+    for (const auto& line : expected) {
+        size_t at = indexOf(lines, line);
+        ASSERT_NE(at, std::string::npos) << "missing: " << line << "\n" << output;
+        EXPECT_GE(at, last) << "out of order: " << line << "\n" << output;
+        last = at;
+    }
+}
+
 TEST(Demo, StartsTheSamplePluginsAndEndsCleanly)
 {
     std::string dir = ombrix_test::scratchDir();
@@ -56,13 +69,7 @@ TEST(Demo, StartsTheSamplePluginsAndEndsCleanly)
         "[demo] the UI loop ended with 0; 0 plug-in(s) left",
         "[demo] done",
     };
-    size_t last = 0;
-    for (const auto& line : inOrder) {
-        size_t at = indexOf(lines, line);
-        ASSERT_NE(at, std::string::npos) << "missing: " << line << "\n" << run.out;
-        EXPECT_GE(at, last) << "out of order: " << line << "\n" << run.out;
-        last = at;
-    }
+    expectInOrder(lines, inOrder, run.out);
     // The core plug-ins start only after both were initialised and the
     // non-core ones only after the product mode was chosen.
     EXPECT_LT(indexOf(lines, "[sample core] initPlugin"), indexOf(lines, "[sample shell] startPlugin"));
@@ -85,13 +92,7 @@ TEST(Demo, StartsTheSamplePluginsAndEndsCleanly)
         "[sample feature] the drawer measured item 1 at 24 pixels",
         "[sample shell] hides menu 02000007",
     };
-    last = 0;
-    for (const auto& line : menuInOrder) {
-        size_t at = indexOf(lines, line);
-        ASSERT_NE(at, std::string::npos) << "missing: " << line << "\n" << run.out;
-        EXPECT_GE(at, last) << "out of order: " << line << "\n" << run.out;
-        last = at;
-    }
+    expectInOrder(lines, menuInOrder, run.out);
     // The feature's message box: shown by the shell with the feature's ID in
     // its top byte, and its closing reported back to the feature alone.
     // Then its conversation pane: queued for every conversation window, so
@@ -108,13 +109,7 @@ TEST(Demo, StartsTheSamplePluginsAndEndsCleanly)
                  "[sample feature] the conversation in front is 42",
                  "[sample shell] shows conversation pane 02000001 (320x120)",
              }}) {
-        last = 0;
-        for (const auto& line : inOrder) {
-            size_t at = indexOf(lines, line);
-            ASSERT_NE(at, std::string::npos) << "missing: " << line << "\n" << run.out;
-            EXPECT_GE(at, last) << "out of order: " << line << "\n" << run.out;
-            last = at;
-        }
+        expectInOrder(lines, inOrder, run.out);
     }
     // The feature's status-bar pane, shell-menu items and options tab: each
     // registered in the shell's chrome with the feature's ID in its top byte,
@@ -147,13 +142,7 @@ TEST(Demo, StartsTheSamplePluginsAndEndsCleanly)
                  "[sample feature] OK pressed: settings saved",
                  "[sample feature] options window closed",
              }}) {
-        last = 0;
-        for (const auto& line : inOrder) {
-            size_t at = indexOf(lines, line);
-            ASSERT_NE(at, std::string::npos) << "missing: " << line << "\n" << run.out;
-            EXPECT_GE(at, last) << "out of order: " << line << "\n" << run.out;
-            last = at;
-        }
+        expectInOrder(lines, inOrder, run.out);
     }
     EXPECT_EQ(indexOf(lines, "[sample shell] file menu complete") - indexOf(lines, "[sample shell] file menu loaded"), 5u)
         << run.out;
@@ -172,13 +161,7 @@ TEST(Demo, StartsTheSamplePluginsAndEndsCleanly)
                  "[sample shell] shows search box 02000001 \"Search contacts\" in the contacts area",
                  "[sample feature] search box 1: \"Alice Example\" selected",
              }}) {
-        last = 0;
-        for (const auto& line : inOrder) {
-            size_t at = indexOf(lines, line);
-            ASSERT_NE(at, std::string::npos) << "missing: " << line << "\n" << run.out;
-            EXPECT_GE(at, last) << "out of order: " << line << "\n" << run.out;
-            last = at;
-        }
+        expectInOrder(lines, inOrder, run.out);
     }
 }
 
