@@ -21,13 +21,7 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
+    TEST_PLUGIN_REFCOUNT();
 
     HRESULT STDMETHODCALLTYPE addToolbarButton(uint32_t, const wchar_t*, uint32_t, intptr_t, const wchar_t*,
                                                ToolbarButtonDescriptor, std::shared_ptr<void>, int32_t, int32_t) override
@@ -64,7 +58,6 @@ private:
         g_received.fetch_add(1, std::memory_order_relaxed);
         return S_OK;
     }
-    std::atomic<ULONG> m_refs{1};
 };
 
 const ombrix_sdk::ClassEntry kClasses[] = {

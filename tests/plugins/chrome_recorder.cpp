@@ -148,13 +148,7 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
+    TEST_PLUGIN_REFCOUNT();
 
     HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext*) override
     {
@@ -177,7 +171,6 @@ public:
 private:
     ~ChromeRecorder() = default;
 
-    std::atomic<ULONG> m_refs{1};
     IOrvaneStatusbarReceiver m_statusbar{*this};
     IOrvaneStatusbarEventsReceiver m_statusbarEvents{*this};
     IOrvaneShellMenuReceiver m_shellMenu{*this};

@@ -78,25 +78,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
+    TEST_PLUGIN_REFCOUNT();
 
-    // IOrvanePlugin
-    HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext*) override
-    {
-        m_runtime = runtime;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE destroy(bool*) override
-    {
-        m_runtime = nullptr;
-        return S_OK;
-    }
 
     // IOrvaneMessageBox
     HRESULT STDMETHODCALLTYPE showUserMessage(uint32_t messageBoxId, intptr_t value, UserMessageDescriptor descriptor,
@@ -321,15 +304,13 @@ public:
         return record("SetMultilineHubAreaHandle", hubAreaHandle);
     }
 
-    IOmbrix* runtime() const { return m_runtime; }
+    IOmbrix* runtime() const { return test_plugin::g_runtime; }
 
 private:
     ~ConvRecorder()
     {
         if (s_instance == this) s_instance = nullptr;
     }
-    std::atomic<ULONG> m_refs{1};
-    IOmbrix* m_runtime = nullptr;
 };
 
 ConvRecorder* ConvRecorder::s_instance = nullptr;

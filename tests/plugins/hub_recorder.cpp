@@ -34,7 +34,6 @@ using hub_recorder::formatArgs;
 
 constexpr CLSID CLSID_Recorder = makeGuid("{6A1F0C3E-2B7D-4E59-9C84-0D3B5E7A1F20}");
 
-IOmbrix* s_runtime = nullptr;  // from initPlugin; the host keeps it valid while the plug-in lives
 
 using test_plugin::journal;
 
@@ -68,25 +67,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
+    TEST_PLUGIN_REFCOUNT();
 
-    // IOrvanePlugin
-    HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext*) override
-    {
-        s_runtime = runtime;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE destroy(bool*) override
-    {
-        s_runtime = nullptr;
-        return S_OK;
-    }
 
     // IOrvaneHub
     HRESULT STDMETHODCALLTYPE addHubTab(uint32_t hubID, const wchar_t* hubType, uint32_t tabItemID,
@@ -333,7 +315,6 @@ public:
 
 private:
     ~HubRecorder() = default;
-    std::atomic<ULONG> m_refs{1};
 };
 
 // ---------------------------------------------------------------- the calling side
@@ -453,8 +434,8 @@ OMBRIX_PLUGIN_EXPORT HRESULT HubRecorderCall(const char* method, const Args* arg
     try {
         auto call = calls().find(method ? method : "");
         if (call == calls().end()) throw std::invalid_argument(std::string("no such method: ") + (method ? method : ""));
-        if (!s_runtime) throw std::runtime_error("the plug-in has no runtime");
-        HRESULT hr = call->second(s_runtime, args ? *args : Args{});
+        if (!test_plugin::g_runtime) throw std::runtime_error("the plug-in has no runtime");
+        HRESULT hr = call->second(test_plugin::g_runtime, args ? *args : Args{});
         journal("returned", method);
         return hr;
     } catch (const std::exception& e) {

@@ -36,10 +36,6 @@ using test_plugin::switchOn;
 
 constexpr CLSID CLSID_MenuRecorder = makeGuid("{3B8E1D47-6C2A-4F95-A0D3-7E41B9C25F68}");
 
-// The runtime object this library's plug-in was given (no reference, as a
-// plug-in holds it).
-IOmbrix* s_runtime = nullptr;
-
 // 1 for menu_recorder_a, 2 for _b, ...
 int32_t mark() { return pluginName().empty() ? 0 : pluginName().back() - 'a' + 1; }
 
@@ -69,10 +65,10 @@ template <class I, class... P>
 HRESULT callRuntime(HRESULT (STDMETHODCALLTYPE I::*method)(P...), const IID& iid, const char* name,
                     const std::vector<Arg>& args)
 {
-    if (!s_runtime) return E_NOINTERFACE;
+    if (!test_plugin::g_runtime) return E_NOINTERFACE;
     if (args.size() != sizeof...(P)) return E_INVALIDARG;
     CComPtr<I> facade;
-    if (FAILED(s_runtime->QueryInterface(iid, reinterpret_cast<void**>(&facade))) || !facade) return E_NOINTERFACE;
+    if (FAILED(test_plugin::g_runtime->QueryInterface(iid, reinterpret_cast<void**>(&facade))) || !facade) return E_NOINTERFACE;
     journal("calling", name);
     HRESULT result = [&]<size_t... K>(std::index_sequence<K...>) {
         return (facade.p->*method)(std::get<std::remove_cvref_t<P>>(args[K])...);
@@ -181,25 +177,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
+    TEST_PLUGIN_REFCOUNT();
 
-    // IOrvanePlugin
-    HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext*) override
-    {
-        s_runtime = runtime;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE destroy(bool*) override
-    {
-        s_runtime = nullptr;
-        return S_OK;
-    }
 
     // IOrvaneIntegratedConversationWindowEvents
     HRESULT STDMETHODCALLTYPE onConversationWindowManagerLoaded(uint32_t id, intptr_t value) override
@@ -357,7 +336,7 @@ public:
     HRESULT STDMETHODCALLTYPE onMenuItemPressed(uint32_t menuId, intptr_t value) override
     {
         received("onMenuItemPressed", menuId, value);
-        if (switchOn("hideOnPress") && s_runtime) {
+        if (switchOn("hideOnPress") && test_plugin::g_runtime) {
             static const CallEntry* hide = findCall("HideMenu");
             hide->call({menuId});
         }
@@ -435,7 +414,6 @@ private:
         return out;
     }
 
-    std::atomic<ULONG> m_refs{1};
 };
 
 const ombrix_sdk::ClassEntry kClasses[] = {{CLSID_MenuRecorder, &ombrix_sdk::createObject<MenuRecorder>}};

@@ -1,8 +1,10 @@
 // IOrvanePlugin for the test plug-ins: every slot does nothing and answers
-// S_OK, so that a recorder writes only the slots it records. It holds no
-// reference count; the class that derives from it brings IUnknown.
+// S_OK, so that a recorder writes only the slots it records; initPlugin keeps
+// the runtime in g_runtime until destroy. The class that derives from it
+// brings IUnknown (TEST_PLUGIN_REFCOUNT gives AddRef and Release).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -11,11 +13,23 @@
 
 namespace test_plugin {
 
+// The runtime this library's plug-in was given (each library has its own);
+// the host keeps it valid while the plug-in lives.
+inline IOmbrix* g_runtime = nullptr;
+
 class PluginBase : public IOrvanePlugin {
 public:
-    HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix*, IOrvaneContext*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext*) override
+    {
+        g_runtime = runtime;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE startPlugin() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE destroy(bool*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE destroy(bool*) override
+    {
+        g_runtime = nullptr;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE loggedOut() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE loggedIn() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE canShutdown(bool*) override { return S_OK; }
@@ -32,3 +46,15 @@ protected:
 };
 
 }  // namespace test_plugin
+
+// AddRef and Release for a test plug-in class: a count that starts at 1 and
+// deletes the object when it reaches 0.
+#define TEST_PLUGIN_REFCOUNT()                                             \
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }         \
+    ULONG STDMETHODCALLTYPE Release() override                             \
+    {                                                                      \
+        ULONG left = --m_refs;                                             \
+        if (left == 0) delete this;                                        \
+        return left;                                                       \
+    }                                                                      \
+    std::atomic<ULONG> m_refs{1}

@@ -27,8 +27,6 @@ using test_plugin::text;
 
 namespace {
 
-IOmbrix* g_runtime = nullptr;
-
 class ToolbarRecorder final : public test_plugin::PluginBase, public IOrvaneToolbar, public IOrvaneToolbarEvents {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
@@ -42,24 +40,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
+    TEST_PLUGIN_REFCOUNT();
 
-    HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext*) override
-    {
-        g_runtime = runtime;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE destroy(bool*) override
-    {
-        g_runtime = nullptr;
-        return S_OK;
-    }
 
     HRESULT STDMETHODCALLTYPE addToolbarButton(uint32_t toolbarId, const wchar_t* toolbarType, uint32_t commandId,
                                                intptr_t, const wchar_t* commandMetadata, ToolbarButtonDescriptor,
@@ -115,7 +97,6 @@ public:
 
 private:
     ~ToolbarRecorder() = default;
-    std::atomic<ULONG> m_refs{1};
 };
 
 const ombrix_sdk::ClassEntry kClasses[] = {
@@ -124,7 +105,7 @@ const ombrix_sdk::ClassEntry kClasses[] = {
 void addButton(uint32_t toolbarId, uint32_t commandId, const wchar_t* type, const wchar_t* metadata)
 {
     CComPtr<IOrvaneToolbar> toolbar;
-    if (!g_runtime || FAILED(g_runtime->QueryInterface(IID_IOrvaneToolbar, reinterpret_cast<void**>(&toolbar.p))))
+    if (!test_plugin::g_runtime || FAILED(test_plugin::g_runtime->QueryInterface(IID_IOrvaneToolbar, reinterpret_cast<void**>(&toolbar.p))))
         return;
     ToolbarButtonDescriptor look;
     toolbar->addToolbarButton(toolbarId, type, commandId, 0, metadata, look, nullptr, 0, 0);
