@@ -3,10 +3,9 @@
 // worker thread, and the rules of the container applied to a plug-in's call.
 #include <gtest/gtest.h>
 
-#include "configwriter.h"
+#include "teststart.h"
 #include "impl/iplugincontainer.h"
 #include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
 #include "testplugins.h"
@@ -32,10 +31,8 @@ protected:
     {
         PluginSpec a(plugins::toolbarA, true), b(plugins::toolbarB, true), plain(plugins::recorderA, true);
         a.iids = b.iids = {"{DAA0296E-B57E-427C-BC86-352E23D95432}", "{CC5A3BE1-C32F-4594-ADC2-43AFCD64A2CA}"};
-        config->loadPluginsFromConfig(orvaneutils::toWideString(writeConfig(dir, {a, b, plain})));
-        host = rmq_initializeAndStartOmbrix(0, nullptr, config);
+        host = startTestHost(dir, {a, b, plain});
         ASSERT_NE(host, nullptr);
-        pumpUntilIdle();
         idA = static_cast<uint32_t>(host->container()->getPluginIdByDllName(orvaneutils::toWideString(plugins::toolbarA)));
         idB = static_cast<uint32_t>(host->container()->getPluginIdByDllName(orvaneutils::toWideString(plugins::toolbarB)));
         addFromB = loadedSymbol<AddButtonFn>(plugins::toolbarB, "ToolbarAddButton");
@@ -53,7 +50,6 @@ protected:
     UiLoopScope loop;
     std::string dir = scratchDir();
     Journal journal{dir};
-    std::shared_ptr<OmbrixConfig> config = std::make_shared<OmbrixConfig>();
     Ombrix* host = nullptr;
     uint32_t idA = 0, idB = 0;
     AddButtonFn addFromB = nullptr;

@@ -20,10 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "configwriter.h"
+#include "teststart.h"
 #include "impl/iplugincontainer.h"
 #include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
 #include "ombrix/iorvaneoptionswindow.h"
 #include "ombrix/iorvaneoptionswindowtab.h"
 #include "ombrix/iorvaneshellmenu.h"
@@ -121,10 +120,8 @@ protected:
         a.iids = b.iids = {"{D37013FD-C1BD-4DD0-9F49-101ADC10ED64}", "{4AC75523-4C3F-4E3C-BA0A-25DB955042E7}",
                            "{8488C14F-3F34-4A35-B9FF-B52D0715DFBC}", "{309D16E0-4D98-4281-AE68-A46A4E57C80A}",
                            "{0FFC4063-0234-4001-A278-E38E8AF2064D}", "{A62F0A4D-64C7-43EB-8BD2-73C1356CDC60}"};
-        config->loadPluginsFromConfig(orvaneutils::toWideString(writeConfig(dir, {c, a, b})));
-        host = rmq_initializeAndStartOmbrix(0, nullptr, config);
+        host = startTestHost(dir, {c, a, b});
         ASSERT_NE(host, nullptr);
-        pumpUntilIdle();
         idA = pluginId(chromeA);
         idB = pluginId(chromeB);
         idC = pluginId(chromeC);
@@ -140,7 +137,7 @@ protected:
 
     uint32_t pluginId(const std::string& library)
     {
-        return static_cast<uint32_t>(host->container()->getPluginIdByDllName(orvaneutils::toWideString(library)));
+        return pluginIdOf(host, library);
     }
     // chrome_a's caller part for I: calls made through it come from chrome_a.
     template <class I>
@@ -212,7 +209,6 @@ protected:
     UiLoopScope loop;
     std::string dir = scratchDir();
     Journal journal{dir};
-    std::shared_ptr<OmbrixConfig> config = std::make_shared<OmbrixConfig>();
     Ombrix* host = nullptr;
     uint32_t idA = 0, idB = 0, idC = 0;
     void* (*callerParts)(const GUID*) = nullptr;

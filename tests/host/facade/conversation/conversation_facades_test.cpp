@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "configwriter.h"
+#include "teststart.h"
 #include "convrecorder.h"
 #include "impl/iplugincontainer.h"
 #include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
 #include "testplugins.h"
@@ -149,10 +148,8 @@ protected:
     {
         PluginSpec a(kRecorderA, true), b(kRecorderB, true), c(kRecorderC, true);
         b.iids = c.iids = kAllSix;
-        config->loadPluginsFromConfig(orvaneutils::toWideString(writeConfig(dir, {a, b, c})));
-        host = rmq_initializeAndStartOmbrix(0, nullptr, config);
+        host = startTestHost(dir, {a, b, c});
         ASSERT_NE(host, nullptr);
-        pumpUntilIdle();
         idA = pluginId(kRecorderA);
         idB = pluginId(kRecorderB);
         callFromA = loadedSymbol<conv_recorder::CallFn>(kRecorderA, "ConvRecorderCall");
@@ -165,7 +162,7 @@ protected:
 
     uint32_t pluginId(const std::string& library)
     {
-        return static_cast<uint32_t>(host->container()->getPluginIdByDllName(orvaneutils::toWideString(library)));
+        return pluginIdOf(host, library);
     }
 
     // "<plugin> <event> <args>" for every journal line from `from` on.
@@ -256,7 +253,6 @@ protected:
     UiLoopScope loop;
     std::string dir = scratchDir();
     Journal journal{dir};
-    std::shared_ptr<OmbrixConfig> config = std::make_shared<OmbrixConfig>();
     Ombrix* host = nullptr;
     uint32_t idA = 0, idB = 0;
     conv_recorder::CallFn callFromA = nullptr;

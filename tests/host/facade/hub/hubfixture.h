@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "configwriter.h"
+#include "teststart.h"
 #include "hubrecorder.h"
 #include "impl/iplugincontainer.h"
 #include "impl/ombrix.h"
@@ -103,10 +103,8 @@ protected:
         a.iids = b.iids = {"{526FB3C4-6817-4CD4-A923-EE76207401E9}", "{4D2C04BB-CD26-4C99-9368-CA8E4E5BECD6}",
                            "{E3C379ED-0473-490F-9843-15F0FB06058C}", "{7C0E5A52-91D4-4B6E-A3F8-2D6B1E9C4F07}",
                            "{D6F0AFAA-7927-4EC2-B8B5-6C1A2204A28F}", "{C42AF1DC-2A5F-438F-9F94-9F81C6E6AEB2}"};
-        config->loadPluginsFromConfig(orvaneutils::toWideString(writeConfig(dir, {c, a, b})));
-        host = rmq_initializeAndStartOmbrix(0, nullptr, config);
+        host = startTestHost(dir, {c, a, b});
         ASSERT_NE(host, nullptr);
-        pumpUntilIdle();
         idA = pluginId(hubA);
         idB = pluginId(hubB);
         idC = pluginId(hubC);
@@ -122,7 +120,7 @@ protected:
 
     uint32_t pluginId(const std::string& library)
     {
-        return static_cast<uint32_t>(host->container()->getPluginIdByDllName(orvaneutils::toWideString(library)));
+        return pluginIdOf(host, library);
     }
     uint32_t qa(uint32_t local) const { return (idA << 24) | local; }  // qualified with the caller's ID
     uint32_t onB(uint32_t local) const { return (idB << 24) | local; }
@@ -181,7 +179,6 @@ protected:
     UiLoopScope loop;
     std::string dir = scratchDir();
     Journal journal{dir};
-    std::shared_ptr<OmbrixConfig> config = std::make_shared<OmbrixConfig>();
     Ombrix* host = nullptr;
     uint32_t idA = 0, idB = 0, idC = 0;
     hub_recorder::CallFn callFromA = nullptr;

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "configwriter.h"
+#include "teststart.h"
 #include "impl/iplugincontainer.h"
 #include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
 #include "menurecorder.h"
 #include "ombrix/iombrix.h"
 #include "orvaneutils/stringutils.h"
@@ -75,10 +74,8 @@ protected:
             spec.iids = iids[i];
             specs.push_back(spec);
         }
-        config->loadPluginsFromConfig(orvaneutils::toWideString(ombrix_test::writeConfig(dir, specs)));
-        host = rmq_initializeAndStartOmbrix(0, nullptr, config);
+        host = ombrix_test::startTestHost(dir, specs);
         ASSERT_NE(host, nullptr);
-        ombrix_test::pumpUntilIdle();
         for (size_t i = 0; i < kLibraries.size(); ++i) {
             ids[i] = static_cast<uint32_t>(
                 host->container()->getPluginIdByDllName(orvaneutils::toWideString(kLibraries[i])));
@@ -149,7 +146,6 @@ protected:
     ombrix_test::UiLoopScope loop;
     std::string dir = ombrix_test::scratchDir();
     ombrix_test::Journal journal{dir};
-    std::shared_ptr<OmbrixConfig> config = std::make_shared<OmbrixConfig>();
     Ombrix* host = nullptr;
     CComPtr<IOmbrix> runtime;
     std::array<uint32_t, 3> ids{};
