@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <mutex>
 
+#include "orvaneutils/lock.h"
 #include "platform_export.h"
 
-class __attribute__((visibility("default"))) Mutex {
+class __attribute__((visibility("default"))) OMBRIX_CAPABILITY("mutex") Mutex {
 public:
     Mutex();
     ~Mutex();
@@ -21,17 +22,17 @@ public:
     Mutex& operator=(const Mutex&) = delete;
 
     // 0 when locked / unlocked, 1 when the mutex holds no lock.
-    int32_t lock();
-    int32_t unlock();
+    int32_t lock() OMBRIX_ACQUIRE();
+    int32_t unlock() OMBRIX_RELEASE();
 
 private:
     std::recursive_mutex* m_section;
 };
 
-class __attribute__((visibility("default"))) ScopedLock {
+class __attribute__((visibility("default"))) OMBRIX_SCOPED_CAPABILITY ScopedLock {
 public:
-    explicit ScopedLock(Mutex* mutex);
-    ~ScopedLock();
+    explicit ScopedLock(Mutex* mutex) OMBRIX_ACQUIRE(mutex);
+    ~ScopedLock() OMBRIX_RELEASE();
     ScopedLock(const ScopedLock&) = delete;
     ScopedLock& operator=(const ScopedLock&) = delete;
 

@@ -1,6 +1,7 @@
 #include "orvaneutils/windowsmessagequeuehelper.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "qel/qellogger.h"
+#include "ryx/threadutils.h"
 
 namespace orvaneutils {
 namespace {
@@ -27,7 +29,7 @@ struct Loop {
     std::deque<std::function<void()>> tasks;
     std::deque<std::function<void()>> urgent;
     std::atomic<bool> initialized{false};
-    std::thread::id uiThread;
+    std::atomic<uint32_t> uiThread{0};  // kernel thread id, 0 while unbound
     bool quit = false;
     int quitCode = 0;
 
@@ -138,7 +140,7 @@ void WindowsMessageQueueHelper::initialize()
 {
     Loop& l = loop();
     std::lock_guard<std::mutex> lock(l.mutex);
-    l.uiThread = std::this_thread::get_id();
+    l.uiThread.store(RYXCoreUtils::ThreadUtils::getCurrentThreadId());
     l.quit = false;
     l.initialized.store(true);
 }
@@ -150,7 +152,7 @@ void WindowsMessageQueueHelper::uninitialize()
     {
         std::lock_guard<std::mutex> lock(l.mutex);
         l.initialized.store(false);
-        l.uiThread = std::thread::id();
+        l.uiThread.store(0);
         l.quit = false;
         dropped.swap(l.tasks);
         droppedUrgent.swap(l.urgent);
@@ -162,9 +164,23 @@ bool WindowsMessageQueueHelper::isInitialized() { return loop().initialized.load
 
 bool WindowsMessageQueueHelper::isUiThread()
 {
-    Loop& l = loop();
-    std::lock_guard<std::mutex> lock(l.mutex);
-    return l.initialized.load() && l.uiThread == std::this_thread::get_id();
+    uint32_t ui = loop().uiThread.load(std::memory_order_acquire);
+    return ui != 0 && ui == RYXCoreUtils::ThreadUtils::getCurrentThreadId();
+}
+
+void WindowsMessageQueueHelper::assertUiCode(const char* file, int line, const char* function)
+{
+    if (runsUiCode()) return;
+    QELLog(uiLogger(), 1, file, line, function, "UI-thread code was called on another thread");
+    std::abort();
+}
+
+uint32_t WindowsMessageQueueHelper::uiThreadId() { return loop().uiThread.load(std::memory_order_acquire); }
+
+bool WindowsMessageQueueHelper::runsUiCode()
+{
+    uint32_t ui = loop().uiThread.load(std::memory_order_acquire);
+    return ui == 0 || ui == RYXCoreUtils::ThreadUtils::getCurrentThreadId();
 }
 
 void WindowsMessageQueueHelper::dispatchForExecutionTr1(std::function<void()> task)

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "platform_export.h"
@@ -37,7 +38,18 @@ public:
     // blocked waiters are woken with an error. For the host's very end and for tests.
     static void uninitialize();
     static bool isInitialized();
+    // The one notion of "the UI thread" in the library: the thread that called
+    // initialize(). Lock-free; any thread.
     static bool isUiThread();
+    // Its kernel thread id (RYXCoreUtils::ThreadUtils), 0 while none is bound.
+    static uint32_t uiThreadId();
+    // Whether code that belongs to the UI thread may run on the calling thread
+    // now: on the UI thread, and on any thread while no UI thread is bound (a
+    // start-up before the loop exists, a test that drives the host by hand).
+    static bool runsUiCode();
+    // The check behind OMBRIX_ASSERT_UI_THREAD: when runsUiCode() is false,
+    // logs at level 1 where it was called and aborts.
+    static void assertUiCode(const char* file, int line, const char* function);
 
     static void dispatchForExecutionTr1(std::function<void()> task);
     static void dispatchForExecutionUrgent(std::function<void()> task);
@@ -62,3 +74,12 @@ public:
 };
 
 }  // namespace orvaneutils
+
+// States that the function it opens is UI-thread code. Checked in builds with
+// OMBRIX_THREAD_CHECKS (debug and sanitizer builds); nothing otherwise.
+#if defined(OMBRIX_THREAD_CHECKS) && OMBRIX_THREAD_CHECKS
+#define OMBRIX_ASSERT_UI_THREAD() \
+    ::orvaneutils::WindowsMessageQueueHelper::assertUiCode(__FILE__, __LINE__, __func__)
+#else
+#define OMBRIX_ASSERT_UI_THREAD() ((void)0)
+#endif
