@@ -86,6 +86,8 @@ struct Call {
 class FakePlugin : public IOrvanePlugin, public IOrvaneEngineProbe {
 public:
     explicit FakePlugin(int id) : id(id) {}
+    // Owned through unique_ptr, and RuleChangingPlugin derives from it.
+    virtual ~FakePlugin() = default;
     int id;
     std::vector<Call> calls;
     bool refuseProbe = false;
