@@ -16,6 +16,7 @@
 #include "impl/orvaneprt.h"
 #include "impl/plugineventdispatcher.h"
 #include "impl/runtimeevents.h"
+#include "impl/shutdownroad.h"
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/logger.h"
 #include "orvaneutils/stringutils.h"
@@ -86,12 +87,6 @@ std::shared_ptr<IPluginContainer> notificationGate(const std::weak_ptr<IPluginCo
     return container;
 }
 
-void logWithPid(QELLoggerHandle logger, const char* function, int line, const char* text)
-{
-    std::string message = "Pid: " + std::to_string(::getpid()) + text;
-    QELLog(logger, 4, kSourceFile, line, function, message.c_str());
-}
-
 int32_t mapLevel(int32_t level) { return (level >= 2 && level <= 6) ? level : 4; }
 
 // A setter's text, or a level-2 record that nothing is stored or written.
@@ -105,9 +100,13 @@ bool givenText(QELLoggerHandle logger, const wchar_t* text, const char* function
     return false;
 }
 
-// The two values kept for the whole process (IOmbrix slots 60 to 63).
-qel::SecureString secureValue1;
-qel::SecureString secureValue2;
+// The two values kept for the whole process (IOmbrix slots 60 to 63). Any
+// thread may set and read them: a value is encrypted before the lock is taken
+// and decrypted from a copy after it is let go, so the lock is held only to
+// swap or copy one shared payload.
+orvaneutils::Lock secureValuesLock;
+qel::SecureString secureValue1 OMBRIX_GUARDED_BY(secureValuesLock);
+qel::SecureString secureValue2 OMBRIX_GUARDED_BY(secureValuesLock);
 
 // The narrow form exists only in a string that wipes it.
 qel::SecureString encryptWide(const std::wstring& value)
@@ -284,10 +283,16 @@ void IOmbrixImpl::logFacadeMessage(int32_t level, const char* sourceFile, const 
 
 // ---------------------------------------------------------------- settings
 
+const wchar_t* IOmbrixImpl::keepText(const std::wstring& text) { return m_keptTexts.insert(text).first->c_str(); }
+
 void IOmbrixImpl::setLanguage(uint16_t languageId)
 {
-    m_languageId = languageId;
-    m_languageFileName = orvaneutils::getLanguageFileName(languageId, L"OBRRES");
+    std::wstring fileName = orvaneutils::getLanguageFileName(languageId, L"OBRRES");
+    {
+        orvaneutils::LockGuard lock(m_settingsLock);
+        m_languageId = languageId;
+        m_languageFileName = keepText(fileName);
+    }
     if (m_prt) m_prt->setPRTConfig(L"Config", L"LangID", orvaneutils::toWideString(static_cast<int>(languageId)));
 }
 
@@ -298,15 +303,31 @@ void IOmbrixImpl::setProductMode(const wchar_t* productMode)
                "setProductMode was given no text; the product mode stays as it was");
         return;
     }
-    m_productMode = orvaneutils::toLowercase(productMode);
+    std::wstring lowered = orvaneutils::toLowercase(productMode);
+    {
+        orvaneutils::LockGuard lock(m_settingsLock);
+        m_productMode = keepText(lowered);
+    }
     if (m_prt) m_prt->setPRTConfig(L"Config", L"ProductMode", productMode);
 }
 
-const wchar_t* IOmbrixImpl::getProductMode() { return m_productMode.c_str(); }
+const wchar_t* IOmbrixImpl::getProductMode()
+{
+    orvaneutils::LockGuard lock(m_settingsLock);
+    return m_productMode;
+}
 
-uint16_t IOmbrixImpl::getLanguage() { return m_languageId; }
+uint16_t IOmbrixImpl::getLanguage()
+{
+    orvaneutils::LockGuard lock(m_settingsLock);
+    return m_languageId;
+}
 
-const wchar_t* IOmbrixImpl::getLanguageFile() { return m_languageFileName.c_str(); }
+const wchar_t* IOmbrixImpl::getLanguageFile()
+{
+    orvaneutils::LockGuard lock(m_settingsLock);
+    return m_languageFileName;
+}
 
 void IOmbrixImpl::getVersionInfo(uint32_t* version, SYSTEMTIME* created)
 {
@@ -332,9 +353,12 @@ std::wstring IOmbrixImpl::getOrvaneComment() { return orvaneutils::SystemUtils::
 
 HRESULT IOmbrixImpl::startNonCorePluginsForMode()
 {
-    if (std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock())
-        container->startNonCorePlugins(m_productMode);
-    return S_OK;
+    // The mode as the caller set it, also when the start runs later.
+    std::wstring mode = getProductMode();
+    return onUiThread([mode](IOmbrixImpl& self) {
+        if (std::shared_ptr<IPluginContainer> container = self.m_pluginContainer.lock())
+            container->startNonCorePlugins(mode);
+    });
 }
 
 HRESULT IOmbrixImpl::notifyLogin()
@@ -386,131 +410,108 @@ HRESULT IOmbrixImpl::appStateChanged(int32_t state)
 
 // ---------------------------------------------------------------- shutdown, sign-out, relaunch
 
-HRESULT IOmbrixImpl::requestShutdown(bool silent) { return requestExit(silent, false); }
-
-HRESULT IOmbrixImpl::requestExit(bool silent, bool relaunch)
+ShutdownRoad::Runtime IOmbrixImpl::roadRuntime() const
 {
-    static const char* const kFunction = "IOmbrixImpl::requestShutdown";
-    if (m_prt) {
-        m_prt->setSignOut(false);
-        m_prt->setExit(true);
-    }
-    std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock();
-    if (!container) return S_OK;
-    IPluginContainer::PendingShutdown pending = container->pendingShutdownEvent();
-    if (container->isCurrentlyLoggingOut() || pending != IPluginContainer::PendingShutdown::None) {
-        if (relaunch && pending == IPluginContainer::PendingShutdown::Exit) queueRelaunch();
-        logWithPid(m_logger, kFunction, __LINE__, " isCurrentlyLoggingOut, nothing to do!");
-        return S_OK;
-    }
-    logWithPid(m_logger, kFunction, __LINE__, " about to shutdownPlugins!");
-    shutdownPlugins(false, silent, relaunch, kFunction);
-    return S_OK;
+    return ShutdownRoad::Runtime{m_pluginContainer, m_dispatcher, m_prt, m_logger};
+}
+
+HRESULT IOmbrixImpl::requestShutdown(bool silent)
+{
+    return onUiThread([silent](IOmbrixImpl& self) { ShutdownRoad::requestExit(self.roadRuntime(), silent, false); });
 }
 
 HRESULT IOmbrixImpl::requestSignOut()
 {
-    if (m_prt) {
-        m_prt->setExit(false);
-        m_prt->setSignOut(true);
-    }
-    shutdownPlugins(true, false, false, "IOmbrixImpl::requestSignOut");
-    return S_OK;
+    return onUiThread([](IOmbrixImpl& self) { ShutdownRoad::requestSignOut(self.roadRuntime()); });
 }
 
 HRESULT IOmbrixImpl::requestRelaunch()
 {
-    requestExit(false, true);
-    logWithPid(m_logger, "IOmbrixImpl::requestRelaunch", __LINE__, " shutdown requested!");
-    return S_OK;
-}
-
-void IOmbrixImpl::queueRelaunch()
-{
-    if (!m_dispatcher) return;
-    m_dispatcher->enqueueEvent(std::make_shared<relaunchEvent>());
-    logWithPid(m_logger, "IOmbrixImpl::requestRelaunch", __LINE__, " relauchEvent enqueued!");
-}
-
-void IOmbrixImpl::shutdownPlugins(bool signOut, bool silent, bool relaunch, const char* requester)
-{
-    std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock();
-    if (!container || !m_dispatcher) return;
-    // One shutdown event at a time: a second one would make both only renew
-    // themselves for ever.
-    IPluginContainer::PendingShutdown pending = container->claimShutdownEvent(signOut);
-    if (pending != IPluginContainer::PendingShutdown::None) {
-        if (relaunch && pending == IPluginContainer::PendingShutdown::Exit) queueRelaunch();
-        logWithPid(m_logger, requester, __LINE__, " isCurrentlyLoggingOut, nothing to do!");
-        return;
-    }
-    bool ok = false;
-    try {
-        container->prepareShutdown(&ok);
-    } catch (...) {
-        container->releaseShutdownEvent();
-        throw;
-    }
-    if (!ok) {
-        container->releaseShutdownEvent();
-        return;
-    }
-    if (m_prt) m_prt->setSuppress(silent);
-    // Ahead of the first step, so the restart is arranged before any plug-in goes.
-    if (relaunch) queueRelaunch();
-    m_dispatcher->enqueueEvent(std::make_shared<shutdownPluginEvent>(container, m_dispatcher, signOut));
-    logWithPid(m_logger, "IOmbrixImpl::shutdownPlugins", __LINE__, " shutdownEvent enqueued!");
+    return onUiThread([](IOmbrixImpl& self) { ShutdownRoad::requestRelaunch(self.roadRuntime()); });
 }
 
 HRESULT IOmbrixImpl::destroyComplete()
 {
     const void* returnAddress = __builtin_return_address(0);
     uint32_t caller = static_cast<uint32_t>(getCallerPluginId(returnAddress));
-    if (std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock())
-        if (m_dispatcher) m_dispatcher->enqueueEvent(std::make_shared<DestroyCompleteEvent>(container, caller));
+    ShutdownRoad::destroyComplete(roadRuntime(), caller);
+    return S_OK;
+}
+
+template <class Body>
+HRESULT IOmbrixImpl::onUiThread(Body body)
+{
+    if (orvaneutils::WindowsMessageQueueHelper::runsUiCode()) {
+        body(*this);
+        return S_OK;
+    }
+    // Posted, not waited for: the UI thread may be waiting for the caller
+    // (a plug-in whose destroy joins the worker that asked for the exit).
+    // The task keeps the runtime object alive until it has run or been dropped.
+    CComPtr<IOmbrix> keep(static_cast<IOmbrix*>(this));
+    orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionTr1([keep, body]() mutable {
+        body(*static_cast<IOmbrixImpl*>(keep.p));
+    });
     return S_OK;
 }
 
 // ---------------------------------------------------------------- more runtime settings
 
-void IOmbrixImpl::setBoolValue(bool value) { m_boolValue = value; }
+void IOmbrixImpl::setBoolValue(bool value) { m_boolValue.store(value); }
 
 void IOmbrixImpl::setProductName(const wchar_t* productName)
 {
     if (!givenText(m_logger, productName, "IOmbrixImpl::setProductName")) return;
-    m_productName = productName;
-    if (m_prt) m_prt->setPRTConfig(L"Config", L"ProductName", m_productName);
+    {
+        orvaneutils::LockGuard lock(m_settingsLock);
+        m_productName = keepText(productName);
+    }
+    if (m_prt) m_prt->setPRTConfig(L"Config", L"ProductName", productName);
 }
 
 void IOmbrixImpl::setStringValue(const wchar_t* value)
 {
     if (!givenText(m_logger, value, "IOmbrixImpl::setStringValue")) return;
-    m_stringValue = value;
+    orvaneutils::LockGuard lock(m_settingsLock);
+    m_stringValue = keepText(value);
 }
 
 void IOmbrixImpl::setLogDirectory(const wchar_t* directory)
 {
     if (!givenText(m_logger, directory, "IOmbrixImpl::setLogDirectory")) return;
-    m_logDirectory = directory;
-    if (m_prt) m_prt->setPRTConfig(L"Config", L"OrvaneLogDirectory", m_logDirectory);
+    {
+        orvaneutils::LockGuard lock(m_settingsLock);
+        m_logDirectory = directory;
+    }
+    if (m_prt) m_prt->setPRTConfig(L"Config", L"OrvaneLogDirectory", directory);
 }
 
 HRESULT IOmbrixImpl::setNamedPair(uint32_t first, const wchar_t* name, uint32_t second)
 {
     if (!name) return E_FAIL;
+    orvaneutils::LockGuard lock(m_settingsLock);
     m_namedPairs[name] = std::make_pair(first, second);
     return S_OK;
 }
 
-bool IOmbrixImpl::getBoolValue() { return m_boolValue; }
+bool IOmbrixImpl::getBoolValue() { return m_boolValue.load(); }
 
-const wchar_t* IOmbrixImpl::getProductName() { return m_productName.c_str(); }
+const wchar_t* IOmbrixImpl::getProductName()
+{
+    orvaneutils::LockGuard lock(m_settingsLock);
+    return m_productName;
+}
 
-const wchar_t* IOmbrixImpl::getStringValue() { return m_stringValue.c_str(); }
+const wchar_t* IOmbrixImpl::getStringValue()
+{
+    orvaneutils::LockGuard lock(m_settingsLock);
+    return m_stringValue;
+}
 
 HRESULT IOmbrixImpl::getNamedPair(const wchar_t* name, std::pair<uint32_t, uint32_t>* pair)
 {
     if (!name || !pair) return E_FAIL;
+    orvaneutils::LockGuard lock(m_settingsLock);
     auto it = m_namedPairs.find(name);
     if (it == m_namedPairs.end()) return E_FAIL;
     pair->first = it->second.first;
@@ -653,29 +654,62 @@ int32_t IOmbrixImpl::getPluginKind(uint32_t pluginId)
 
 // ---------------------------------------------------------------- secure values
 
-void IOmbrixImpl::setSecureValue1(const std::wstring& value) { secureValue1 = encryptWide(value); }
+void IOmbrixImpl::setSecureValue1(const std::wstring& value)
+{
+    qel::SecureString encrypted = encryptWide(value);
+    orvaneutils::LockGuard lock(secureValuesLock);
+    std::swap(secureValue1, encrypted);  // the old payload is wiped after the lock is let go
+}
 
-std::wstring IOmbrixImpl::getSecureValue1() { return decryptWide(secureValue1); }
+std::wstring IOmbrixImpl::getSecureValue1()
+{
+    qel::SecureString copy;
+    {
+        orvaneutils::LockGuard lock(secureValuesLock);
+        copy = secureValue1;
+    }
+    return decryptWide(copy);
+}
 
-void IOmbrixImpl::setSecureValue2(const std::wstring& value) { secureValue2 = encryptWide(value); }
+void IOmbrixImpl::setSecureValue2(const std::wstring& value)
+{
+    qel::SecureString encrypted = encryptWide(value);
+    orvaneutils::LockGuard lock(secureValuesLock);
+    std::swap(secureValue2, encrypted);
+}
 
-std::wstring IOmbrixImpl::getSecureValue2() { return decryptWide(secureValue2); }
+std::wstring IOmbrixImpl::getSecureValue2()
+{
+    qel::SecureString copy;
+    {
+        orvaneutils::LockGuard lock(secureValuesLock);
+        copy = secureValue2;
+    }
+    return decryptWide(copy);
+}
 
 void IOmbrixImpl::setSecureRecord(const SecureRecord& record)
 {
-    // All six are made before any is stored, so a failure keeps the old record whole.
+    // All six are made before any is stored, so a failure keeps the old record
+    // whole, and a reader sees either the old record or the new one.
     qel::SecureString values[6];
     for (size_t i = 0; i < 6; ++i) values[i] = qel::SecureString(record.fields[i]);
-    for (size_t i = 6; i-- > 0;) m_secureRecord[i] = std::move(values[i]);
+    orvaneutils::LockGuard lock(m_secureRecordLock);
+    for (size_t i = 6; i-- > 0;) std::swap(m_secureRecord[i], values[i]);
 }
 
 SecureRecord IOmbrixImpl::getSecureRecord()
 {
+    qel::SecureString copies[6];
+    {
+        orvaneutils::LockGuard lock(m_secureRecordLock);
+        for (size_t i = 0; i < 6; ++i) copies[i] = m_secureRecord[i];
+    }
     SecureRecord record;
     for (size_t i = 6; i-- > 0;) {
         // A holder per member: one reused would hand an empty member the text before it.
         qel::ClearText clear;
-        m_secureRecord[i].getValue(clear);
+        copies[i].getValue(clear);
         record.fields[i].assign(clear.c_str());
     }
     return record;

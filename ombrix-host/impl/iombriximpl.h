@@ -7,15 +7,22 @@
 // gone. The host object creates it with a count of 0 and takes the first
 // reference through QueryInterface.
 //
-// Threads: the IOmbrix methods check no thread (each slot's comment in
-// ombrix/iombrix.h says where it may be called); the facade methods run only
-// on the runtime thread, the thread that built the object. The container is
-// held weakly and never kept alive by the runtime.
+// Threads: the facade methods run only on the runtime thread, the UI thread
+// (the frame checks it). The IOmbrix slots that run container or plug-in code
+// (requestShutdown, requestSignOut, requestRelaunch,
+// startNonCorePluginsForMode) do so only on the UI thread: called on another
+// thread, the whole slot is posted there and the call returns S_OK at once.
+// The slots that only queue an event stay where they are called. Every other
+// slot touches only atomic state or state under a lock of its own, so any
+// thread may call it; a text a settings getter returned stays valid for the
+// life of the object. ombrix/iombrix.h says the same per slot. The container
+// is held weakly and never kept alive by the runtime.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,8 +63,10 @@
 #include "impl/facade/iorvanetoolbarimpl.h"
 #include "impl/hostexport.h"
 #include "impl/iorvaneversionsource.h"
+#include "impl/shutdownroad.h"
 #include "ombrix/iombrix.h"
 #include "qel/qellogger.h"
+#include "orvaneutils/lock.h"
 #include "qel/securestring.h"
 
 class IPluginContainer;
@@ -211,13 +220,14 @@ public:
 
 private:
     ~IOmbrixImpl();
-    // requestShutdown, and requestRelaunch's exit: a relaunch is queued only
-    // when the exit goes ahead (accepted now, or one already under way).
-    HRESULT requestExit(bool silent, bool relaunch);
-    // Lets the plug-ins veto, then queues the first shutdown step (after the
-    // relaunch, when asked). `requester` names the request in the log.
-    void shutdownPlugins(bool signOut, bool silent, bool relaunch, const char* requester);
-    void queueRelaunch();
+    ShutdownRoad::Runtime roadRuntime() const;
+    // Runs body(*this) now on the UI thread (or while no UI thread is bound);
+    // from any other thread posts it to the UI thread and returns at once.
+    template <class Body>
+    HRESULT onUiThread(Body body);
+    // The one kept copy of `text`: getters hand out pointers into it, which
+    // stay valid while other threads set new values.
+    const wchar_t* keepText(const std::wstring& text) OMBRIX_REQUIRES(m_settingsLock);
 
     std::atomic<uint32_t> m_refCount{0};
     std::weak_ptr<IPluginContainer> m_pluginContainer;
@@ -225,14 +235,19 @@ private:
     QELLoggerHandle m_logger;
     std::shared_ptr<OrvanePrt> m_prt;
     OrvaneAnalytics* m_analytics = nullptr;
-    uint16_t m_languageId = 0;
-    std::wstring m_languageFileName;
-    std::wstring m_productMode;
-    std::wstring m_productName;
-    std::wstring m_stringValue;
-    std::wstring m_logDirectory;
-    bool m_boolValue = false;
+    std::atomic<bool> m_boolValue{false};
     std::atomic<uint32_t> m_idWrapCount{0};
-    std::map<std::wstring, std::pair<uint32_t, uint32_t>> m_namedPairs;
-    qel::SecureString m_secureRecord[6];
+
+    orvaneutils::Lock m_settingsLock;
+    std::set<std::wstring> m_keptTexts OMBRIX_GUARDED_BY(m_settingsLock);
+    uint16_t m_languageId OMBRIX_GUARDED_BY(m_settingsLock) = 0;
+    const wchar_t* m_languageFileName OMBRIX_GUARDED_BY(m_settingsLock) = L"";
+    const wchar_t* m_productMode OMBRIX_GUARDED_BY(m_settingsLock) = L"";
+    const wchar_t* m_productName OMBRIX_GUARDED_BY(m_settingsLock) = L"";
+    const wchar_t* m_stringValue OMBRIX_GUARDED_BY(m_settingsLock) = L"";
+    std::wstring m_logDirectory OMBRIX_GUARDED_BY(m_settingsLock);
+    std::map<std::wstring, std::pair<uint32_t, uint32_t>> m_namedPairs OMBRIX_GUARDED_BY(m_settingsLock);
+
+    orvaneutils::Lock m_secureRecordLock;
+    qel::SecureString m_secureRecord[6] OMBRIX_GUARDED_BY(m_secureRecordLock);
 };

@@ -1,10 +1,11 @@
 // IPluginContainer: what the host object, the runtime object, the event
 // dispatcher and the facade methods need of the plug-in container.
 //
-// Threads: unless a method says otherwise it runs on the user-interface
-// thread. The queries (getPluginsForInterface to getPluginKind) may be asked
-// on any thread; they walk a copy of the plug-in list taken under the
-// container's lock and never call a plug-in with a lock held.
+// Threads: unless a method says otherwise it is called on the user-interface
+// thread only (debug builds assert it): the plug-in objects, the interface
+// map, the rule maps and the shutdown road belong to that thread. The slots
+// marked "Any thread" touch only the plug-in list (under the container's lock,
+// which is never held while a plug-in is called) or atomic state.
 //
 // Ownership: the container is owned through std::shared_ptr (the host object
 // holds it, the runtime object and events hold it weakly or strongly). It
@@ -33,7 +34,8 @@ public:
     virtual ~IPluginContainer() = default;
     // 1. Loads the configuration's plug-ins, creates and initialises the core
     //    ones (each initPlugin on the UI thread, one after the other) and posts
-    //    their starts. Always 0.
+    //    their starts. Always 0. Called on another thread it runs on the UI
+    //    thread and returns once it has.
     virtual int32_t initializeAndLoadPlugins(IOmbrix* runtime, std::shared_ptr<IOmbrixConfig> config) = 0;
     // 2. Kept for the slot order; does nothing. Always 0.
     virtual int32_t reserved() = 0;
@@ -53,14 +55,12 @@ public:
     virtual int32_t broadcast(BSTR message) = 0;
     // 9. Asks every running plug-in whether it may shut down and, when all
     //    agree, fills the shutdown queue. `*ok` tells the answer. 0.
-    //    Runs on the thread that asked for the shutdown.
     virtual int32_t prepareShutdown(bool* ok) = 0;
     // 10. The plug-in's onDelegateLocal; E_FAIL when no running plug-in has the ID.
     virtual HRESULT invokePlugin(uint32_t pluginId, BSTR text, int32_t first, int32_t second) = 0;
     // 11. Every running plug-in's onAppStateChanged. 0.
     virtual int32_t notifyAppStateChanged(int32_t state) = 0;
     // 12. The running plug-ins' onDefaultAction, in order, until one handles it. 0.
-    //     Runs on the calling thread.
     virtual int32_t fireDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct> context, BSTR text) = 0;
     // 13. The running plug-ins whose manifests name the interface, in list
     //     order, each with one reference (an entry listed twice comes twice).
@@ -71,18 +71,20 @@ public:
     virtual uint32_t nrPluginsLoaded() = 0;
     // 16. The ID of the first entry (in list order) whose library was loaded
     //     from the file `path` names (compared as canonical paths), or -1.
+    //     Any thread.
     virtual int32_t getPluginIdByDllName(const std::wstring& path) = 0;
     // 17 and 18. The container's own rule maps (shared, not copied).
     virtual std::shared_ptr<UiRuleMap> getConditionMethodMap() = 0;
     virtual std::shared_ptr<UiRuleMap> getActionMethodMap() = 0;
     // 19. True once the plug-ins are loaded and the interface map is built.
+    //     Any thread.
     virtual bool allPluginsInitialised() = 0;
     // 20. A plug-in that deferred its destruction reports it done.
     virtual void onDestroyComplete(uint32_t pluginId) = 0;
     // 21. Installs the evaluator of load conditions (null switches it off);
     //     not owned. Any thread.
     virtual void setConditionEvaluator(IConditionEvaluator* evaluator) = 0;
-    // 22. 0 core plug-in, 1 non-core plug-in, 2 no entry with that ID.
+    // 22. 0 core plug-in, 1 non-core plug-in, 2 no entry with that ID. Any thread.
     virtual int32_t getPluginKind(uint32_t pluginId) = 0;
     // After the slot table: the ID of the first entry whose library is the
     // loaded object `module` designates (its dlopen handle, or its link map as
@@ -99,7 +101,8 @@ public:
     // request claims the event before it asks the plug-ins: the claim
     // succeeds (answers PendingShutdown::None) when no event is pending, and
     // otherwise changes nothing and answers the kind of the pending one. The
-    // event gives the claim back when it ends. Any thread.
+    // event gives the claim back when it ends; an exit's is kept from its last
+    // step on, until the runtime exits. Any thread.
     enum class PendingShutdown : int32_t { None = 0, Exit = 1, SignOut = 2 };
     virtual PendingShutdown claimShutdownEvent(bool signOut)
     {

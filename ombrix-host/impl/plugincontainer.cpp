@@ -53,7 +53,8 @@ std::wstring providerFileName(const OrvanePluginMetadata& plugin, size_t index)
 PluginContainer::PluginContainer(std::shared_ptr<IOrvaneContext> context)
     : m_context(context ? std::move(context) : std::make_shared<OrvaneContext>()),
       m_plugins(std::make_shared<OrvanePluginVector>()),
-      m_interfaceMap(std::make_shared<OrvaneInterfaceMap>())
+      m_interfaceMap(std::make_shared<OrvaneInterfaceMap>()),
+      m_road(*this)
 {
 }
 
@@ -63,15 +64,7 @@ PluginContainer::PluginContainer(std::shared_ptr<IOrvaneContext> context)
 // container torn down early does not leak its plug-ins.
 PluginContainer::~PluginContainer()
 {
-    // A plug-in that deferred its destruction and never reported it done
-    // still has the reference of its pending copy.
-    for (const auto& plugin : m_pendingDestroyPlugins) {
-        IOrvanePlugin* object = plugin ? plugin->instance : nullptr;
-        if (!object) continue;
-        plugin->instance = nullptr;
-        containerdetail::guardedPluginCall(s_logger, "PluginContainer::~PluginContainer", plugin->name, "Release",
-                                           [&] { object->Release(); });
-    }
+    m_road.releasePending();
     for (const auto& plugin : *m_plugins) {
         IOrvanePlugin* object = plugin ? plugin->instance : nullptr;
         if (!object) continue;
@@ -85,14 +78,27 @@ PluginContainer::~PluginContainer()
 
 int32_t PluginContainer::initializeAndLoadPlugins(IOmbrix* runtime, std::shared_ptr<IOmbrixConfig> config)
 {
+    // Plug-in code (library constructors, providers, class factories,
+    // initPlugin) and the container's UI-thread state are touched only on the
+    // UI thread; there this runs at once, from another thread the caller waits.
+    try {
+        orvaneutils::WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(
+            [this, &config, runtime] { initializeOnUiThread(runtime, config); });
+    } catch (const std::exception& e) {
+        logText(2, __LINE__, "PluginContainer::initializeAndLoadPlugins",
+                L"Loading the plugins did not complete: " + wide(e.what()));
+    }
+    return 0;
+}
+
+void PluginContainer::initializeOnUiThread(IOmbrix* runtime, const std::shared_ptr<IOmbrixConfig>& config)
+{
+    OMBRIX_ASSERT_UI_THREAD();
     if (config) {
         m_configConditionMethodMap = config->getConditionMethodMap();
         m_configActionMethodMap = config->getActionMethodMap();
-        // Plug-in code (library constructors, providers, class factories,
-        // initPlugin) runs only on the UI thread; there this runs at once.
         try {
-            orvaneutils::WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(
-                [this, &config, runtime] { loadPlugins(config, runtime); });
+            loadPlugins(config, runtime);
         } catch (const std::exception& e) {
             logText(2, __LINE__, "PluginContainer::initializeAndLoadPlugins",
                     L"Loading the plugins did not complete: " + wide(e.what()));
@@ -104,7 +110,6 @@ int32_t PluginContainer::initializeAndLoadPlugins(IOmbrix* runtime, std::shared_
     m_runtime = runtime;
     m_initialised.exchange(true);
     startCorePlugins();
-    return 0;
 }
 
 void PluginContainer::loadPlugins(const std::shared_ptr<IOmbrixConfig>& config, IOmbrix* runtime)
@@ -188,7 +193,7 @@ HRESULT PluginContainer::loadplugin(const std::shared_ptr<OrvanePluginMetadata>&
 void PluginContainer::rememberModule(void* handle, uint32_t pluginId)
 {
     const void* linkMap = containerdetail::linkMapOf(handle);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     // emplace keeps the first entry: two entries of one library (a manifest
     // listed as core and in a mode) resolve to the earlier one.
     const ModuleTable* current = m_moduleIds.load(std::memory_order_acquire);
@@ -265,8 +270,9 @@ void PluginContainer::invokeInitPlugin(IOmbrix* runtime, const std::shared_ptr<O
 
 HRESULT PluginContainer::startCorePlugins()
 {
+    OMBRIX_ASSERT_UI_THREAD();
     static const char* const kFunction = "PluginContainer::startCorePlugins";
-    if (m_exiting.load()) return E_FAIL;
+    if (m_road.isExiting()) return E_FAIL;
     for (const auto& plugin : getPlugins()) {
         if (!plugin->instance || !plugin->isCore) continue;
         if (debugEnabled()) logText(5, __LINE__, kFunction, L"Posting invokeStartPlugin: " + plugin->name);
@@ -283,6 +289,7 @@ HRESULT PluginContainer::startCorePlugins()
 
 void PluginContainer::startNonCorePlugins(const std::wstring& productMode)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     static const char* const kFunction = "PluginContainer::startNonCorePlugins";
     if (!m_productModes) return;
     auto mode = m_productModes->find(productMode);
@@ -309,6 +316,7 @@ void PluginContainer::startNonCorePlugins(const std::wstring& productMode)
 
 void PluginContainer::buildInterfaceMap()
 {
+    OMBRIX_ASSERT_UI_THREAD();
     m_interfaceMap->clear();
     for (const auto& plugin : getPlugins()) {
         if (!plugin->instance) continue;
@@ -322,19 +330,20 @@ void PluginContainer::buildInterfaceMap()
 
 OrvanePluginVector PluginContainer::getPlugins()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     return *m_plugins;
 }
 
 void PluginContainer::addPlugins(OrvanePluginList plugins)
 {
     if (!plugins) return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     m_plugins->insert(m_plugins->end(), plugins->begin(), plugins->end());
 }
 
 std::vector<CComPtr<IOrvanePlugin>> PluginContainer::orvanePluginsToPointers(const OrvanePluginVector& plugins)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     std::vector<CComPtr<IOrvanePlugin>> result;
     result.reserve(plugins.size());
     for (const auto& plugin : plugins) {
@@ -353,6 +362,7 @@ std::vector<CComPtr<IOrvanePlugin>> PluginContainer::orvanePluginsToPointers(con
 
 void PluginContainer::populateContext(OrvanePluginList plugins)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     static const char* const kFunction = "PluginContainer::populateContext";
     if (!plugins) return;
     struct Provider {
@@ -428,6 +438,7 @@ void PluginContainer::populateContext(OrvanePluginList plugins)
 
 bool PluginContainer::canLoadPlugin(std::shared_ptr<OrvanePluginMetadata> plugin)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     static const char* const kFunction = "PluginContainer::canLoadPlugin";
     for (size_t i = 0; i < plugin->contextProviders.size(); ++i) {
         const std::wstring& provider = plugin->contextProviders[i];
@@ -457,6 +468,7 @@ void PluginContainer::setConditionEvaluator(IConditionEvaluator* evaluator) { m_
 
 void PluginContainer::unloadContextProviders()
 {
+    OMBRIX_ASSERT_UI_THREAD();
     for (void* module : m_providerModules)
         ::dlclose(module);
     m_providerModules.clear();
@@ -466,10 +478,9 @@ void PluginContainer::unloadContextProviders()
 
 int32_t PluginContainer::reserved() { return 0; }
 
-bool PluginContainer::isCurrentlyLoggingOut() { return !m_shutdownQueue.empty(); }
-
 std::vector<CComPtr<IOrvanePlugin>> PluginContainer::getPluginsForInterface(GUID iid)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     auto it = m_interfaceMap->find(iid);
     if (it == m_interfaceMap->end() || !it->second) return {};
     return orvanePluginsToPointers(*it->second);
@@ -477,11 +488,12 @@ std::vector<CComPtr<IOrvanePlugin>> PluginContainer::getPluginsForInterface(GUID
 
 CComPtr<IOrvanePlugin> PluginContainer::getPluginById(uint32_t pluginId)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     // Every directed facade call asks this: find the entry under the lock
     // without copying the list, and take the plug-in's reference after it.
     std::shared_ptr<OrvanePluginMetadata> found;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        orvaneutils::LockGuard lock(m_mutex);
         for (const auto& plugin : *m_plugins) {
             if (plugin->pluginID == pluginId) {
                 found = plugin;
@@ -494,6 +506,7 @@ CComPtr<IOrvanePlugin> PluginContainer::getPluginById(uint32_t pluginId)
 
 uint32_t PluginContainer::nrPluginsLoaded()
 {
+    OMBRIX_ASSERT_UI_THREAD();
     OrvanePluginVector plugins = getPlugins();
     return static_cast<uint32_t>(
         std::count_if(plugins.begin(), plugins.end(), [](const auto& p) { return p->instance != nullptr; }));
@@ -519,9 +532,17 @@ int32_t PluginContainer::getPluginIdByModule(const void* module)
     return it == table->end() ? -1 : it->second;
 }
 
-std::shared_ptr<UiRuleMap> PluginContainer::getConditionMethodMap() { return m_conditionMethodMap; }
+std::shared_ptr<UiRuleMap> PluginContainer::getConditionMethodMap()
+{
+    OMBRIX_ASSERT_UI_THREAD();
+    return m_conditionMethodMap;
+}
 
-std::shared_ptr<UiRuleMap> PluginContainer::getActionMethodMap() { return m_actionMethodMap; }
+std::shared_ptr<UiRuleMap> PluginContainer::getActionMethodMap()
+{
+    OMBRIX_ASSERT_UI_THREAD();
+    return m_actionMethodMap;
+}
 
 bool PluginContainer::allPluginsInitialised() { return m_initialised.load(); }
 
@@ -532,20 +553,7 @@ int32_t PluginContainer::getPluginKind(uint32_t pluginId)
     return 2;
 }
 
-// ---------------------------------------------------------------- shutdown
-
-namespace {
-
-// Drops the reference an entry holds on its plug-in object.
-void releaseInstance(OrvanePluginMetadata& plugin, const char* function)
-{
-    IOrvanePlugin* object = plugin.instance;
-    if (!object) return;
-    plugin.instance = nullptr;
-    containerdetail::guardedPluginCall(s_logger, function, plugin.name, "Release", [&] { object->Release(); });
-}
-
-}  // namespace
+// ---------------------------------------------------------------- shutdown (the road)
 
 bool PluginContainer::hasPluginId(std::shared_ptr<OrvanePluginMetadata> plugin, uint32_t pluginId)
 {
@@ -557,93 +565,30 @@ bool PluginContainer::isPendingNonCorePlugin(std::shared_ptr<OrvanePluginMetadat
     return plugin && !plugin->isCore && plugin->instance != nullptr;
 }
 
-IPluginContainer::PendingShutdown PluginContainer::claimShutdownEvent(bool signOut)
+IPluginContainer::PendingShutdown PluginContainer::claimShutdownEvent(bool signOut) { return m_road.claim(signOut); }
+
+IPluginContainer::PendingShutdown PluginContainer::pendingShutdownEvent() { return m_road.pending(); }
+
+void PluginContainer::releaseShutdownEvent() { m_road.release(); }
+
+int32_t PluginContainer::prepareShutdown(bool* ok) { return m_road.prepareShutdown(ok); }
+
+bool PluginContainer::shutdownNextPlugin(bool logoutOnly) { return m_road.shutdownNextPlugin(logoutOnly); }
+
+void PluginContainer::onDestroyComplete(uint32_t pluginId) { m_road.onDestroyComplete(pluginId); }
+
+bool PluginContainer::isCurrentlyLoggingOut() { return m_road.isCurrentlyLoggingOut(); }
+
+void PluginContainer::resetRuleMaps()
 {
-    PendingShutdown expected = PendingShutdown::None;
-    m_shutdownEvent.compare_exchange_strong(expected, signOut ? PendingShutdown::SignOut : PendingShutdown::Exit);
-    return expected;
-}
-
-IPluginContainer::PendingShutdown PluginContainer::pendingShutdownEvent() { return m_shutdownEvent.load(); }
-
-void PluginContainer::releaseShutdownEvent() { m_shutdownEvent.store(PendingShutdown::None); }
-
-int32_t PluginContainer::prepareShutdown(bool* ok)
-{
-    static const char* const kFunction = "PluginContainer::prepareShutdown";
-    bool agreed = true;
-    std::vector<std::shared_ptr<OrvanePluginMetadata>> leaving;
-    for (const auto& plugin : getPlugins()) {
-        IOrvanePlugin* object = plugin->instance;
-        if (!object) continue;
-        // A plug-in still finishing an earlier destruction is not asked again.
-        if (std::any_of(m_pendingDestroyPlugins.begin(), m_pendingDestroyPlugins.end(),
-                        [&](const auto& pending) { return hasPluginId(pending, plugin->pluginID); }))
-            continue;
-        // A plug-in that throws cannot be said to agree.
-        if (!containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "canShutdown",
-                                                [&] { object->canShutdown(&agreed); }))
-            agreed = false;
-        if (!agreed) break;
-        leaving.push_back(plugin);
-    }
-    if (agreed && !leaving.empty()) {
-        // The first plug-in goes first, then the others from the last one back.
-        m_shutdownQueue.clear();
-        m_shutdownQueue.push_back(leaving.front());
-        for (size_t i = leaving.size() - 1; i >= 1; --i) m_shutdownQueue.push_back(leaving[i]);
-        // Rules registered at run time end with the login they were made in.
-        m_conditionMethodMap = copyUiRuleMap(m_configConditionMethodMap);
-        m_actionMethodMap = copyUiRuleMap(m_configActionMethodMap);
-    }
-    if (ok) *ok = agreed;
-    return 0;
-}
-
-bool PluginContainer::shutdownNextPlugin(bool logoutOnly)
-{
-    static const char* const kFunction = "PluginContainer::shutdownNextPlugin";
-    if (m_shutdownQueue.empty()) {
-        // An exit that found nothing to shut down must still end at the next
-        // destroy-complete notice, as it would after its last plug-in.
-        if (!logoutOnly) m_exiting.exchange(true);
-    } else {
-        m_exiting.exchange(!logoutOnly);
-        std::shared_ptr<OrvanePluginMetadata> plugin = m_shutdownQueue.front();
-        m_shutdownQueue.pop_front();
-
-        if (m_loggedIn.load() && plugin->instance) {
-            logText(4, __LINE__, kFunction, L"Logging out " + plugin->name);
-            IOrvanePlugin* object = plugin->instance;
-            containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "loggedOut",
-                                               [&] { object->loggedOut(); });
-        }
-        if ((!logoutOnly || !plugin->isCore) && plugin->instance) {
-            logText(4, __LINE__, kFunction, L"Destroying " + plugin->name);
-            IOrvanePlugin* object = plugin->instance;
-            bool completesLater = false;
-            containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "destroy",
-                                               [&] { object->destroy(&completesLater); });
-            if (completesLater) {
-                // The copy keeps the object alive until the plug-in reports
-                // that its destruction is done.
-                auto pending = std::make_shared<OrvanePluginMetadata>(*plugin);
-                if (!containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "AddRef",
-                                                        [&] { object->AddRef(); }))
-                    pending->instance = nullptr;
-                m_pendingDestroyPlugins.push_back(std::move(pending));
-            }
-            // Core plug-ins keep their objects until the runtime exits.
-            if (!plugin->isCore) releaseInstance(*plugin, kFunction);
-        }
-        prunePlugins(true);
-    }
-    if (m_shutdownQueue.empty()) m_loggedIn.store(false);
-    return !m_shutdownQueue.empty();
+    OMBRIX_ASSERT_UI_THREAD();
+    m_conditionMethodMap = copyUiRuleMap(m_configConditionMethodMap);
+    m_actionMethodMap = copyUiRuleMap(m_configActionMethodMap);
 }
 
 void PluginContainer::prunePlugins(bool keepNonCore)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     for (const auto& plugin : getPlugins()) {
         if (plugin->instance || (keepNonCore && !plugin->isCore)) continue;
         for (const GUID& iid : plugin->implements) {
@@ -658,50 +603,11 @@ void PluginContainer::prunePlugins(bool keepNonCore)
     }
 }
 
-void PluginContainer::onDestroyComplete(uint32_t pluginId)
-{
-    static const char* const kFunction = "PluginContainer::onDestroyComplete";
-    if (debugEnabled())
-        logNarrow(5, __LINE__, kFunction, "onDestroyComplete is received from plugin id: " + std::to_string(pluginId));
-    auto pending = std::find_if(m_pendingDestroyPlugins.begin(), m_pendingDestroyPlugins.end(),
-                                [&](const auto& entry) { return hasPluginId(entry, pluginId); });
-    if (pending != m_pendingDestroyPlugins.end()) {
-        std::shared_ptr<OrvanePluginMetadata> entry = *pending;
-        m_pendingDestroyPlugins.erase(pending);
-        releaseInstance(*entry, kFunction);
-        prunePlugins(false);
-    }
-    cleanUpPlugins();
-}
-
-void PluginContainer::cleanUpPlugins()
-{
-    logNarrow(4, __LINE__, "PluginContainer::cleanUpPlugins", "Cleaning Up Plugins");
-    if (!m_exiting.load() || !m_pendingDestroyPlugins.empty() || !m_shutdownQueue.empty()) return;
-    OrvanePluginVector plugins = getPlugins();
-    if (std::any_of(plugins.begin(), plugins.end(), [](const auto& p) { return isPendingNonCorePlugin(p); })) return;
-    exitRuntime();
-}
-
-void PluginContainer::exitRuntime()
-{
-    static const char* const kFunction = "PluginContainer::exitRuntime";
-    logNarrow(4, __LINE__, kFunction, "Exiting Runtime");
-    for (const auto& plugin : getPlugins()) releaseInstance(*plugin, kFunction);
-    logNarrow(4, __LINE__, kFunction, "Posting to exit");
-    // Queued rather than run here: code of a provider may still be in use
-    // by the task that is running now.
-    std::shared_ptr<PluginContainer> self = weak_from_this().lock();
-    orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionTr1([self] {
-        if (self) self->unloadContextProviders();
-    });
-    orvaneutils::WindowsMessageQueueHelper::postQuit(0);
-}
-
 // ---------------------------------------------------------------- notifications
 
 int32_t PluginContainer::loginPlugins()
 {
+    OMBRIX_ASSERT_UI_THREAD();
     static const char* const kFunction = "PluginContainer::loginPlugins";
     for (const auto& plugin : getPlugins()) {
         IOrvanePlugin* object = plugin->instance;
@@ -719,6 +625,7 @@ int32_t PluginContainer::loginPlugins()
 
 int32_t PluginContainer::broadcast(BSTR message)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     for (const auto& plugin : getPlugins()) {
         IOrvanePlugin* object = plugin->instance;
         if (!object) continue;
@@ -730,6 +637,7 @@ int32_t PluginContainer::broadcast(BSTR message)
 
 HRESULT PluginContainer::invokePlugin(uint32_t pluginId, BSTR text, int32_t first, int32_t second)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     for (const auto& plugin : getPlugins()) {
         IOrvanePlugin* object = plugin->instance;
         if (!object || plugin->pluginID != pluginId) continue;
@@ -742,6 +650,7 @@ HRESULT PluginContainer::invokePlugin(uint32_t pluginId, BSTR text, int32_t firs
 
 int32_t PluginContainer::notifyAppStateChanged(int32_t state)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     for (const auto& plugin : getPlugins()) {
         if (!plugin->instance) continue;
         CComPtr<IOrvanePlugin> object(plugin->instance);
@@ -753,6 +662,7 @@ int32_t PluginContainer::notifyAppStateChanged(int32_t state)
 
 int32_t PluginContainer::fireDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct> context, BSTR text)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     bool handled = false;
     for (const auto& plugin : getPlugins()) {
         IOrvanePlugin* object = plugin->instance;
@@ -767,6 +677,7 @@ int32_t PluginContainer::fireDefaultAction(std::shared_ptr<OrvaneSelectionContex
 
 void PluginContainer::registerCommandLineListener()
 {
+    OMBRIX_ASSERT_UI_THREAD();
     std::shared_ptr<PluginContainer> self = shared_from_this();
     orvaneutils::CommandLineHelper::listenForCommandLineParameter(
         std::weak_ptr<orvaneutils::CommandLineObserver>(self), L"-URI");
@@ -789,6 +700,7 @@ bool isSecureScheme(const std::wstring& scheme)
 // plug-ins are theirs). Neither is ever logged; the scheme may be.
 void PluginContainer::OnCommandLineReceived(const qel::SecureString& value, std::shared_ptr<void>)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     static const char* const kFunction = "PluginContainer::OnCommandLineReceived";
     if (!m_loggedIn.load()) {
         logNarrow(2, __LINE__, kFunction, "Protocol handler activation while logged out, no action will be taken: ");

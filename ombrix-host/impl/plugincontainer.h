@@ -5,23 +5,26 @@
 // starts them, and keeps the plug-in list and the interface map through which
 // the rest of the host reaches them.
 //
-// Threads: initializeAndLoadPlugins, startNonCorePlugins and the notification
-// slots run on the user-interface thread; core plug-ins are created and
-// initialised there (through the blocking UI dispatch), and their starts are
-// posted to it, one task per plug-in, in list order. The queries may be asked
-// on any thread. The container's mutex guards only the plug-in list and the
-// table of loaded libraries; every walk works on a copy of the list, and no
-// plug-in is ever called with the mutex held.
+// Threads: the container's state has two owners. The plug-in list and the
+// table of loaded libraries are guarded by the container's lock (every walk
+// works on a copy of the list; no plug-in is ever called with the lock held).
+// Everything else (the interface map, the rule maps, the entries' plug-in
+// objects, the context providers, the shutdown road) belongs to the UI
+// thread: it is read and written only there, which debug builds assert.
+// initializeAndLoadPlugins called on another thread runs on the UI thread and
+// returns once it has; the other UI-thread slots must be called there (the
+// runtime object carries a request made elsewhere to the UI thread). The
+// queries that hand out no plug-in object (getPluginIdByDllName,
+// getPluginIdByModule, getPluginKind, allPluginsInitialised,
+// isCurrentlyLoggingOut) and setConditionEvaluator may be asked anywhere.
 //
 // Every call into a plug-in made in a loop runs in a guard: an exception is
 // logged at level 2 with the plug-in's name and the loop goes on.
 //
-// Shutdown: prepareShutdown runs on the thread that asked for the shutdown
-// (the plug-ins' canShutdown runs there); every later step, and every
-// notification, runs in a runtime event on the user-interface thread.
-// shutdownNextPlugin handles one plug-in per call; onDestroyComplete is the
-// only place where the run ends: it releases every plug-in, queues the
-// unloading of the context providers and posts the loop's quit.
+// Shutdown: the road slots (claimShutdownEvent, prepareShutdown,
+// shutdownNextPlugin, onDestroyComplete, ...) reach the container's
+// ShutdownRoad (impl/shutdownroad.h), which owns the shutdown queue and the
+// pending destructions.
 //
 // Protocol-handler activation: after every login the container listens for
 // the "-URI" parameter (orvaneutils::CommandLineHelper delivers it on the UI
@@ -39,15 +42,16 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "impl/iplugincontainer.h"
 #include "impl/orvanepluginmetadata.h"
+#include "impl/shutdownroad.h"
 #include "ombrix/iorvanecontext.h"
 #include "orvaneutils/commandlineobserver.h"
+#include "orvaneutils/lock.h"
 
 // Orders GUIDs by Data1, Data2, Data3 (unsigned), then Data4 byte by byte.
 struct GuidCmp {
@@ -130,16 +134,15 @@ public:
     // Loads and injects the context providers the list needs that were never tried.
     void populateContext(OrvanePluginList plugins);
 
-    // The end of a shutdown, UI thread. cleanUpPlugins exits the runtime once
-    // an exit has left nothing to wait for: the shutdown queue, the pending
-    // destructions and every non-core plug-in's object gone.
-    void cleanUpPlugins();
-    // Releases every plug-in object, queues unloadContextProviders and posts
-    // the UI loop's quit. Plug-in libraries stay loaded.
-    void exitRuntime();
     // Takes the entries without an object out of the interface map (only the
-    // core ones when `keepNonCore`).
+    // core ones when `keepNonCore`). UI thread.
     void prunePlugins(bool keepNonCore);
+    // What the shutdown road needs of the login: whether the user is logged
+    // in, the end of the login, and the rule maps put back to the
+    // configuration's (rules registered at run time end with their login).
+    bool isLoggedIn() const { return m_loggedIn.load(); }
+    void setLoggedOut() { m_loggedIn.store(false); }
+    void resetRuleMaps();
     static bool hasPluginId(std::shared_ptr<OrvanePluginMetadata> plugin, uint32_t pluginId);
     // Not core and still holding its object.
     static bool isPendingNonCorePlugin(std::shared_ptr<OrvanePluginMetadata> plugin);
@@ -152,6 +155,7 @@ public:
     size_t loadedProviderCount() const { return m_providerModules.size(); }
 
 private:
+    void initializeOnUiThread(IOmbrix* runtime, const std::shared_ptr<IOmbrixConfig>& config);
     HRESULT loadAndInitializePlugins(OrvanePluginList plugins, IOmbrix* runtime, bool isCore);
     HRESULT loadplugin(const std::shared_ptr<OrvanePluginMetadata>& plugin, bool create);
     HRESULT createPlugin(const std::shared_ptr<OrvanePluginMetadata>& plugin);
@@ -159,31 +163,31 @@ private:
     void loadPlugins(const std::shared_ptr<IOmbrixConfig>& config, IOmbrix* runtime);
     void rememberModule(void* handle, uint32_t pluginId);
 
-    std::shared_ptr<IOrvaneContext> m_context;
+    std::shared_ptr<IOrvaneContext> m_context;  // set once by the constructor
     std::atomic<IConditionEvaluator*> m_conditionEvaluator{nullptr};
-    std::vector<void*> m_providerModules;
     std::atomic<bool> m_loggedIn{false};
-    std::vector<std::wstring> m_injectedProviderNames;
-    std::mutex m_mutex;
-    OrvanePluginList m_plugins;
-    std::shared_ptr<UiRuleMap> m_configConditionMethodMap;
-    std::shared_ptr<UiRuleMap> m_configActionMethodMap;
-    std::shared_ptr<UiRuleMap> m_conditionMethodMap;
-    std::shared_ptr<UiRuleMap> m_actionMethodMap;
-    std::shared_ptr<OrvaneInterfaceMap> m_interfaceMap;
-    std::vector<std::wstring> m_attemptedProviderNames;
     std::atomic<bool> m_initialised{false};
-    std::atomic<bool> m_exiting{false};
-    IOmbrix* m_runtime = nullptr;
-    std::vector<std::shared_ptr<OrvanePluginMetadata>> m_pendingDestroyPlugins;
-    std::deque<std::shared_ptr<OrvanePluginMetadata>> m_shutdownQueue;
-    std::atomic<PendingShutdown> m_shutdownEvent{PendingShutdown::None};
-    std::shared_ptr<OrvaneProductModeMap> m_productModes;
+
+    orvaneutils::Lock m_mutex;
+    OrvanePluginList m_plugins OMBRIX_GUARDED_BY(m_mutex);
     // Loaded object -> plug-in ID, read on every facade call without a lock:
     // a new table is published whole when a library loads, and the tables it
     // replaces are kept until the container goes, so a reader never sees one
     // freed. Written under m_mutex.
     typedef std::unordered_map<const void*, int32_t> ModuleTable;
     std::atomic<const ModuleTable*> m_moduleIds{nullptr};
-    std::vector<std::unique_ptr<const ModuleTable>> m_moduleTables;
+    std::vector<std::unique_ptr<const ModuleTable>> m_moduleTables OMBRIX_GUARDED_BY(m_mutex);
+
+    // UI thread.
+    std::vector<void*> m_providerModules;
+    std::vector<std::wstring> m_injectedProviderNames;
+    std::vector<std::wstring> m_attemptedProviderNames;
+    std::shared_ptr<UiRuleMap> m_configConditionMethodMap;
+    std::shared_ptr<UiRuleMap> m_configActionMethodMap;
+    std::shared_ptr<UiRuleMap> m_conditionMethodMap;
+    std::shared_ptr<UiRuleMap> m_actionMethodMap;
+    std::shared_ptr<OrvaneInterfaceMap> m_interfaceMap;
+    IOmbrix* m_runtime = nullptr;
+    std::shared_ptr<OrvaneProductModeMap> m_productModes;
+    ShutdownRoad m_road;
 };

@@ -21,7 +21,7 @@ void PluginEventDispatcher::enqueueEvent(std::shared_ptr<PluginEvent> event)
     if (!event) return;
     std::weak_ptr<IPluginContainer> containerRef;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        orvaneutils::LockGuard lock(m_mutex);
         containerRef = m_pluginContainer;
         m_eventQueue.push_back(std::move(event));
     }
@@ -47,9 +47,10 @@ void PluginEventDispatcher::enqueueEvent(std::shared_ptr<PluginEvent> event)
 
 void PluginEventDispatcher::pumpNextDispatcherTask()
 {
+    OMBRIX_ASSERT_UI_THREAD();
     std::shared_ptr<PluginEvent> event;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        orvaneutils::LockGuard lock(m_mutex);
         if (m_eventQueue.empty()) return;
         event = std::move(m_eventQueue.front());
         m_eventQueue.pop_front();
@@ -67,7 +68,7 @@ void PluginEventDispatcher::pumpNextDispatcherTask()
 
 size_t PluginEventDispatcher::pendingEventCount() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     return m_eventQueue.size();
 }
 
@@ -77,6 +78,6 @@ uint32_t PluginEventDispatcher::hostValue() const { return m_hostValue; }
 
 void PluginEventDispatcher::setPluginContainer(std::weak_ptr<IPluginContainer> container)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     m_pluginContainer = std::move(container);
 }

@@ -23,9 +23,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
+#include <atomic>
 
 #include "impl/pluginevent.h"
+#include "orvaneutils/lock.h"
 
 class IPluginContainer;
 
@@ -39,7 +40,7 @@ public:
 
     // Any thread. A null event is ignored.
     void enqueueEvent(std::shared_ptr<PluginEvent> event);
-    // UI thread, from the posted task: runs the oldest event, if any.
+    // UI thread (asserted), from the posted task: runs the oldest event, if any.
     void pumpNextDispatcherTask();
     // The number of events queued and not yet taken by a pump task. Any thread.
     size_t pendingEventCount() const;
@@ -50,8 +51,8 @@ public:
     void setPluginContainer(std::weak_ptr<IPluginContainer> container);
 
 private:
-    uint32_t m_hostValue = 0;
-    mutable std::mutex m_mutex;
-    std::deque<std::shared_ptr<PluginEvent>> m_eventQueue;
-    std::weak_ptr<IPluginContainer> m_pluginContainer;  // under m_mutex
+    std::atomic<uint32_t> m_hostValue{0};
+    mutable orvaneutils::Lock m_mutex;
+    std::deque<std::shared_ptr<PluginEvent>> m_eventQueue OMBRIX_GUARDED_BY(m_mutex);
+    std::weak_ptr<IPluginContainer> m_pluginContainer OMBRIX_GUARDED_BY(m_mutex);
 };

@@ -3,49 +3,7 @@
 #include <utility>
 
 #include "impl/iplugincontainer.h"
-#include "impl/plugineventdispatcher.h"
 #include "ombrix/orvaneselectioncontext.h"
-#include "orvaneutils/systemutils.h"
-
-// ---------------------------------------------------------------- shutdown
-
-shutdownPluginEvent::shutdownPluginEvent(std::shared_ptr<IPluginContainer> container,
-                                         std::weak_ptr<PluginEventDispatcher> dispatcher, bool signOut)
-    : m_container(std::move(container)), m_dispatcher(std::move(dispatcher)), m_signOut(signOut)
-{
-}
-
-shutdownPluginEvent::~shutdownPluginEvent()
-{
-    if (m_holdsClaim && m_container) m_container->releaseShutdownEvent();
-}
-
-void shutdownPluginEvent::execute()
-{
-    std::shared_ptr<PluginEventDispatcher> dispatcher = m_dispatcher.lock();
-    if (!dispatcher || !m_container) return;  // the destructor gives the claim back
-    // The count is read under the dispatcher's lock; this event has already
-    // left the queue, so any count is someone else's waiting event.
-    if (dispatcher->pendingEventCount() == 0 && !m_container->shutdownNextPlugin(m_signOut)) {
-        m_holdsClaim = false;
-        m_container->releaseShutdownEvent();
-        return;
-    }
-    dispatcher->enqueueEvent(std::make_shared<shutdownPluginEvent>(m_container, m_dispatcher, m_signOut));
-    m_holdsClaim = false;
-}
-
-DestroyCompleteEvent::DestroyCompleteEvent(std::shared_ptr<IPluginContainer> container, uint32_t pluginId)
-    : m_container(std::move(container)), m_pluginId(pluginId)
-{
-}
-
-void DestroyCompleteEvent::execute()
-{
-    if (m_container) m_container->onDestroyComplete(m_pluginId);
-}
-
-void relaunchEvent::execute() { orvaneutils::SystemUtils::TriggerRestartProcess(); }
 
 // ---------------------------------------------------------------- notifications
 

@@ -1,5 +1,5 @@
-// The runtime's own events: the steps of a shutdown, sign-out or relaunch and
-// the notifications the host and plug-ins send through IOmbrix.
+// The runtime's own notification events: what the host and plug-ins send
+// through IOmbrix (the steps of a shutdown are the road's, impl/shutdownroad.h).
 //
 // Each is built on the thread that made the request, handed to the
 // dispatcher inside a std::shared_ptr and executed later, once, on the
@@ -17,47 +17,7 @@
 #include "impl/pluginevent.h"
 
 class IPluginContainer;
-class PluginEventDispatcher;
 struct OrvaneSelectionContextStruct;
-
-// One step of a shutdown: when no other event is waiting, the container shuts
-// down its next plug-in; the event then queues its successor at the back of
-// the dispatcher's queue until no plug-in is left. So each task shuts down
-// at most one plug-in, and events that plug-ins queue meanwhile run first.
-// The last step gives back the container's shutdown-event claim (as does a
-// step whose dispatcher has gone, or that is destroyed unrun).
-class __attribute__((visibility("default"))) shutdownPluginEvent final : public PluginEvent {
-public:
-    shutdownPluginEvent(std::shared_ptr<IPluginContainer> container, std::weak_ptr<PluginEventDispatcher> dispatcher,
-                        bool signOut);
-    ~shutdownPluginEvent() override;
-    shutdownPluginEvent(const shutdownPluginEvent&) = delete;
-    shutdownPluginEvent& operator=(const shutdownPluginEvent&) = delete;
-    void execute() override;
-
-private:
-    std::shared_ptr<IPluginContainer> m_container;
-    std::weak_ptr<PluginEventDispatcher> m_dispatcher;
-    bool m_signOut;
-    bool m_holdsClaim = true;  // false once a successor carries the claim on
-};
-
-// A plug-in (or the host, with ID -1) reports a deferred destruction done.
-class __attribute__((visibility("default"))) DestroyCompleteEvent final : public PluginEvent {
-public:
-    DestroyCompleteEvent(std::shared_ptr<IPluginContainer> container, uint32_t pluginId);
-    void execute() override;
-
-private:
-    std::shared_ptr<IPluginContainer> m_container;
-    uint32_t m_pluginId;
-};
-
-// Asks for the client to be started again (orvaneutils::SystemUtils).
-class __attribute__((visibility("default"))) relaunchEvent final : public PluginEvent {
-public:
-    void execute() override;
-};
 
 class __attribute__((visibility("default"))) notifyLoginEvent final : public PluginEvent {
 public:

@@ -16,7 +16,7 @@
 #include "impl/orvaneprt.h"
 #include "impl/plugincontainer.h"
 #include "impl/plugineventdispatcher.h"
-#include "impl/runtimeevents.h"
+#include "impl/shutdownroad.h"
 #include "ombrix/orvaneselectioncontext.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/systemutils.h"
