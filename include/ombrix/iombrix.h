@@ -7,10 +7,17 @@
 // HRESULT: a plug-in must be built with the same compiler, standard library
 // and ABI settings as the host (see ombrix/sdk.h).
 //
-// Threads: the IOmbrix methods themselves check no thread; each says below
-// which threads may call it. Facade methods run only on the runtime (UI)
-// thread. "Text" is a pointer to a zero-terminated wide string, not null unless
-// said otherwise; the runtime copies what it keeps.
+// Threads: every IOmbrix slot may be called on any thread; each group below
+// says what happens where. Plug-ins are only ever called on the UI thread:
+// a slot that would run container or plug-in code (requestShutdown,
+// requestSignOut, requestRelaunch, startNonCorePluginsForMode,
+// registerUiRule) does so at once on the UI thread, and called on another
+// thread posts its whole work there and returns S_OK at once, without waiting
+// (so a plug-in may join, on the UI thread, a worker that made such a call).
+// The calls one thread makes reach the UI thread in the order it made them.
+// Facade methods run only on the runtime (UI) thread. "Text" is a pointer to a
+// zero-terminated wide string, not null unless said otherwise; the runtime
+// copies what it keeps.
 #pragma once
 
 #include <array>
@@ -51,12 +58,17 @@ struct SecureRecord {
 };
 
 struct IOmbrix : public IUnknown {
-    // Shutdown, sign-out, relaunch. Any thread.
+    // Shutdown, sign-out, relaunch. Any thread: slots 3, 5 and 6 run on the UI
+    // thread (posted there from any other); destroyComplete tells the caller
+    // on the calling thread and queues its notice.
     virtual HRESULT STDMETHODCALLTYPE requestShutdown(bool silent) = 0;                       // 3
     virtual HRESULT STDMETHODCALLTYPE destroyComplete() = 0;                                  // 4
     virtual HRESULT STDMETHODCALLTYPE requestSignOut() = 0;                                   // 5
     virtual HRESULT STDMETHODCALLTYPE requestRelaunch() = 0;                                  // 6
     // Notifications: queued and delivered on the UI thread. Any thread.
+    // startNonCorePluginsForMode creates and starts the plug-ins of the
+    // product mode set when it was called, on the UI thread (posted there
+    // from any other).
     virtual HRESULT STDMETHODCALLTYPE notifyLogin() = 0;                                      // 7
     virtual HRESULT STDMETHODCALLTYPE startNonCorePluginsForMode() = 0;                       // 8
     virtual HRESULT STDMETHODCALLTYPE sendBroadcast(const wchar_t* message) = 0;              // 9
@@ -77,7 +89,9 @@ struct IOmbrix : public IUnknown {
     virtual uint32_t STDMETHODCALLTYPE makeQualifiedId(uint32_t pluginId, uint32_t localId) = 0;  // 18
     virtual void STDMETHODCALLTYPE splitQualifiedId(uint32_t id, uint32_t* pluginId, uint32_t* localId) = 0;  // 19
     // Runtime settings; several also land in the problem-report settings file.
-    // A null text is ignored (and logged): nothing is stored or written.
+    // A null text is ignored (and logged): nothing is stored or written. Any
+    // thread; a text a getter returned stays valid (and unchanged) for the
+    // life of the runtime object, also while other threads set new values.
     virtual void STDMETHODCALLTYPE setLanguage(uint16_t languageId) = 0;                      // 20
     virtual void STDMETHODCALLTYPE setBoolValue(bool value) = 0;                              // 21
     virtual void STDMETHODCALLTYPE setProductMode(const wchar_t* productMode) = 0;            // 22
@@ -124,9 +138,10 @@ struct IOmbrix : public IUnknown {
     virtual void STDMETHODCALLTYPE setDisableCreateDumpFile(const wchar_t* value) = 0;        // 54
     virtual void STDMETHODCALLTYPE setEnableForensicsContactData(const wchar_t* value) = 0;   // 55
     virtual void STDMETHODCALLTYPE addAdditionalPrtPath(const wchar_t* value, const wchar_t* name) = 0;  // 56
-    // UI rules, load conditions, plug-in kind. registerUiRule called off the
-    // UI thread runs there and returns once it has (so never call it while the
-    // UI thread waits for the caller); a rule applies from the next facade call.
+    // UI rules, load conditions, plug-in kind. Any thread. A rule registered on
+    // the UI thread applies from the next facade call; registered on another
+    // thread, it is posted to the UI thread and applies from the first facade
+    // call after the UI thread has run it.
     virtual void STDMETHODCALLTYPE registerUiRule(const wchar_t* method, const OrvaneRuleAttributeMap* conditions,
                                                   const OrvaneRuleAttributeMap* actions) = 0;  // 57
     virtual void STDMETHODCALLTYPE setConditionEvaluator(IConditionEvaluator* evaluator) = 0;  // 58

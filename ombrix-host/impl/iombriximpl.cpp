@@ -626,18 +626,15 @@ void IOmbrixImpl::registerUiRule(const wchar_t* method, const OrvaneRuleAttribut
                                  const OrvaneRuleAttributeMap* actions)
 {
     if (!method) return;
-    std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock();
-    if (!container) return;
+    // The caller's texts are copied here; the maps they go into belong to the
+    // UI thread, whose facade calls read them.
     std::wstring name(method);
     UiRuleAttributes condition = copyRuleAttributes(conditions);
     UiRuleAttributes action = copyRuleAttributes(actions);
-    // The rule maps have no lock: they change only on the thread whose facade
-    // calls read them.
-    auto add = [&] { addUiRule(*container, name, condition, action); };
-    if (!orvaneutils::WindowsMessageQueueHelper::isInitialized() || orvaneutils::WindowsMessageQueueHelper::isUiThread())
-        add();
-    else
-        orvaneutils::WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(add);
+    onUiThread([name, condition, action](IOmbrixImpl& self) {
+        if (std::shared_ptr<IPluginContainer> container = self.m_pluginContainer.lock())
+            addUiRule(*container, name, condition, action);
+    });
 }
 
 void IOmbrixImpl::setConditionEvaluator(IConditionEvaluator* evaluator)

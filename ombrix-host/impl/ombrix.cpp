@@ -8,6 +8,7 @@
 #include "impl/plugincontainer.h"
 #include "impl/plugineventdispatcher.h"
 #include "obr/cobrapp.h"
+#include "orvaneutils/commandlinehelper.h"
 #include "orvaneutils/threadhelper.h"
 #include "ryx/threadutils.h"
 
@@ -45,6 +46,9 @@ Ombrix::~Ombrix()
     // and the problem-report set-up is finished before anything goes.
     if (m_hangDetector) m_hangDetector->stop();
     if (m_prt) m_prt->waitForSetUp();
+    // The single-instance listener serves the client's later launches into
+    // this host's plug-ins; it must not serve one while the process exits.
+    orvaneutils::CommandLineHelper::stopListening();
     m_prt.reset();
     m_hangDetector.reset();
     m_runtime.Release();

@@ -56,7 +56,7 @@ OrvaneAnalytics::~OrvaneAnalytics()
 void OrvaneAnalytics::addEvent(const std::wstring& type, const std::wstring& name, const std::wstring& version,
                                const std::vector<std::wstring>& parameters)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     if (!m_enabled && m_events.size() >= kMaxQueuedWhileOff) return;
     auto event = std::make_unique<AnalyticsEvent>();
     event->type = type;
@@ -72,7 +72,7 @@ void OrvaneAnalytics::setUrl(const std::wstring& url)
 {
     uint32_t version[4] = {0, 0, 0, 0};
     if (!url.empty() && m_runtime) m_runtime->getVersionInfo(version, nullptr);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     m_url = url;
     if (url.empty()) return;
     m_enabled = true;
@@ -85,19 +85,19 @@ void OrvaneAnalytics::setUrl(const std::wstring& url)
 
 void OrvaneAnalytics::setUserName(const std::wstring& userName)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     m_userName = userName;
 }
 
 void OrvaneAnalytics::setBatchSize(uint32_t batchSize)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     m_batchSize = batchSize > 1 ? batchSize : 1;
 }
 
 void OrvaneAnalytics::uploadEventData()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     uploadLocked();
 }
 
@@ -119,7 +119,7 @@ void OrvaneAnalytics::uploadLocked()
 
 void OrvaneAnalytics::buildEventDataXml(std::string& document, uint32_t& count)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     buildLocked(document, count);
 }
 
@@ -173,25 +173,25 @@ void OrvaneAnalytics::uploadComplete(orvaneutils::HttpDownloader::HttpDownloadRe
 
 size_t OrvaneAnalytics::queuedEvents() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     return m_events.size();
 }
 
 bool OrvaneAnalytics::isEnabled() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     return m_enabled;
 }
 
 uint32_t OrvaneAnalytics::batchSize() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     return m_batchSize;
 }
 
 std::wstring OrvaneAnalytics::userName() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     return m_userName;
 }
 

@@ -18,12 +18,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "impl/iorvaneversionsource.h"
 #include "orvaneutils/httpdownloadermsgqueue.h"
+#include "orvaneutils/lock.h"
 
 struct AnalyticsEvent {
     std::wstring type;
@@ -69,15 +69,15 @@ public:
     orvaneutils::HttpDownloaderMsgQueue& uploader() { return *m_uploader; }
 
 private:
-    void uploadLocked();
-    void buildLocked(std::string& document, uint32_t& count);
+    void uploadLocked() OMBRIX_REQUIRES(m_mutex);
+    void buildLocked(std::string& document, uint32_t& count) OMBRIX_REQUIRES(m_mutex);
 
-    mutable std::mutex m_mutex;
-    std::deque<std::unique_ptr<AnalyticsEvent>> m_events;
+    mutable orvaneutils::Lock m_mutex;
+    std::deque<std::unique_ptr<AnalyticsEvent>> m_events OMBRIX_GUARDED_BY(m_mutex);
     IOrvaneVersionSource* m_runtime;
-    uint32_t m_batchSize = kDefaultBatchSize;
-    std::unique_ptr<orvaneutils::HttpDownloaderMsgQueue> m_uploader;
-    std::wstring m_url;
-    std::wstring m_userName = L"unknown";
-    bool m_enabled = false;
+    uint32_t m_batchSize OMBRIX_GUARDED_BY(m_mutex) = kDefaultBatchSize;
+    std::unique_ptr<orvaneutils::HttpDownloaderMsgQueue> m_uploader;  // set once, by the constructor
+    std::wstring m_url OMBRIX_GUARDED_BY(m_mutex);
+    std::wstring m_userName OMBRIX_GUARDED_BY(m_mutex) = L"unknown";
+    bool m_enabled OMBRIX_GUARDED_BY(m_mutex) = false;
 };

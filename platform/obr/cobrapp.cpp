@@ -12,7 +12,7 @@ CObrApp* CObrApp::GetCurrentSession()
 
 bool CObrApp::LoadModuleResources(void* module, const std::wstring& document, const std::wstring& languageFile)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     m_calls.push_back(ResourceCall{true, module, document, languageFile});
     m_modules[module].languageFile = languageFile;
     return true;
@@ -20,7 +20,7 @@ bool CObrApp::LoadModuleResources(void* module, const std::wstring& document, co
 
 bool CObrApp::ReleaseModuleResources(void* module)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     m_calls.push_back(ResourceCall{false, module, L"", L""});
     auto it = m_modules.find(module);
     if (it != m_modules.end()) it->second.languageFile.clear();
@@ -30,7 +30,7 @@ bool CObrApp::ReleaseModuleResources(void* module)
 void CObrApp::RegisterStrings(void* module, const std::map<uint32_t, std::wstring>& englishDefaults,
                               const std::map<std::wstring, std::map<uint32_t, std::wstring>>& translations)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     auto& m = m_modules[module];
     m.english = englishDefaults;
     m.translations = translations;
@@ -38,7 +38,7 @@ void CObrApp::RegisterStrings(void* module, const std::map<uint32_t, std::wstrin
 
 std::string CObrApp::GetLocalizedString(void* module, uint32_t id)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     auto it = m_modules.find(module);
     if (it == m_modules.end()) return "";
     const ModuleStrings& m = it->second;
@@ -50,7 +50,7 @@ std::string CObrApp::GetLocalizedString(void* module, uint32_t id)
 
 std::vector<CObrApp::ResourceCall> CObrApp::resourceCalls()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    orvaneutils::LockGuard lock(m_mutex);
     return m_calls;
 }
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "orvaneutils/lock.h"
 #include "platform_export.h"
 
 namespace Qz {
@@ -47,9 +47,9 @@ private:
         std::map<std::wstring, std::map<uint32_t, std::wstring>> translations;
         std::wstring languageFile;
     };
-    std::mutex m_mutex;
-    std::map<void*, ModuleStrings> m_modules;
-    std::vector<ResourceCall> m_calls;
+    orvaneutils::Lock m_mutex;
+    std::map<void*, ModuleStrings> m_modules OMBRIX_GUARDED_BY(m_mutex);
+    std::vector<ResourceCall> m_calls OMBRIX_GUARDED_BY(m_mutex);
 };
 
 }  // namespace Qz

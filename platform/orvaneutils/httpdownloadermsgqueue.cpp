@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <exception>
-#include <mutex>
 #include <string>
 
 #include "orvaneutils/threadhelper.h"
@@ -153,7 +152,7 @@ HttpDownloaderMsgQueue::~HttpDownloaderMsgQueue()
 {
     std::thread worker;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        LockGuard lock(m_mutex);
         m_stopping.store(true);
         m_jobs.clear();
         worker = std::move(m_worker);
@@ -174,7 +173,7 @@ bool HttpDownloaderMsgQueue::UploadDataPost(const std::string& url, const std::v
     job->completion = std::move(completion);
     job->urlEncoded = urlEncoded;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        LockGuard lock(m_mutex);
         if (m_stopping.load()) return false;
         job->connectTimeout = m_connectTimeout;
         job->totalTimeout = m_totalTimeout;
@@ -187,23 +186,26 @@ bool HttpDownloaderMsgQueue::UploadDataPost(const std::string& url, const std::v
 
 void HttpDownloaderMsgQueue::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    LockGuard lock(m_mutex);
     m_connectTimeout = connect;
     m_totalTimeout = total;
 }
 
 bool HttpDownloaderMsgQueue::waitUntilIdle(std::chrono::milliseconds timeout)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_idle.wait_for(lock, timeout, [this] { return m_jobs.empty() && !m_running; });
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    UniqueLock lock(m_mutex);
+    while (!m_jobs.empty() || m_running)
+        if (m_idle.wait_until(lock, deadline) == std::cv_status::timeout) return m_jobs.empty() && !m_running;
+    return true;
 }
 
 void HttpDownloaderMsgQueue::workerLoop()
 {
     ensureAlternateSignalStack();
-    std::unique_lock<std::mutex> lock(m_mutex);
+    UniqueLock lock(m_mutex);
     while (true) {
-        m_wake.wait(lock, [this] { return m_stopping.load() || !m_jobs.empty(); });
+        while (!m_stopping.load() && m_jobs.empty()) m_wake.wait(lock);
         if (m_stopping.load()) break;
         std::shared_ptr<Job> job = std::move(m_jobs.front());
         m_jobs.pop_front();

@@ -14,16 +14,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "orvaneutils/lock.h"
 #include "platform_export.h"
 
 namespace orvaneutils {
@@ -72,15 +71,15 @@ public:
 private:
     void workerLoop();
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::deque<std::shared_ptr<Job>> m_jobs;
-    bool m_running = false;  // a job is being performed
+    Lock m_mutex;
+    ConditionVariable m_wake;
+    ConditionVariable m_idle;
+    std::deque<std::shared_ptr<Job>> m_jobs OMBRIX_GUARDED_BY(m_mutex);
+    bool m_running OMBRIX_GUARDED_BY(m_mutex) = false;  // a job is being performed
     std::atomic<bool> m_stopping{false};  // read by the transfer's progress check
-    std::chrono::milliseconds m_connectTimeout{10000};
-    std::chrono::milliseconds m_totalTimeout{60000};
-    std::thread m_worker;
+    std::chrono::milliseconds m_connectTimeout OMBRIX_GUARDED_BY(m_mutex){10000};
+    std::chrono::milliseconds m_totalTimeout OMBRIX_GUARDED_BY(m_mutex){60000};
+    std::thread m_worker OMBRIX_GUARDED_BY(m_mutex);
 };
 
 }  // namespace orvaneutils

@@ -1,12 +1,12 @@
 #include "orvaneutils/keystate.h"
 
-#include <mutex>
+#include "orvaneutils/lock.h"
 
 namespace {
 
 struct Hook {
-    std::mutex mutex;
-    std::function<bool(int)> isDown;
+    orvaneutils::Lock mutex;
+    std::function<bool(int)> isDown OMBRIX_GUARDED_BY(mutex);
 };
 
 Hook& hook()
@@ -21,14 +21,16 @@ int16_t GetKeyState(int virtualKey)
 {
     std::function<bool(int)> isDown;
     {
-        std::lock_guard<std::mutex> lock(hook().mutex);
-        isDown = hook().isDown;
+        Hook& h = hook();
+        orvaneutils::LockGuard lock(h.mutex);
+        isDown = h.isDown;
     }
     return isDown && isDown(virtualKey) ? static_cast<int16_t>(-0x8000) : 0;
 }
 
 void orvaneutils::KeyState::setHook(std::function<bool(int)> isDown)
 {
-    std::lock_guard<std::mutex> lock(hook().mutex);
-    hook().isDown = std::move(isDown);
+    Hook& h = hook();
+    orvaneutils::LockGuard lock(h.mutex);
+    h.isDown = std::move(isDown);
 }

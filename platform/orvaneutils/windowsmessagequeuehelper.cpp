@@ -2,15 +2,14 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "orvaneutils/lock.h"
 #include "qel/qellogger.h"
 #include "ryx/threadutils.h"
 
@@ -24,17 +23,21 @@ QELLoggerHandle uiLogger()
 }
 
 struct Loop {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> tasks;
-    std::deque<std::function<void()>> urgent;
+    Lock mutex;
+    ConditionVariable wake;
+    std::deque<std::function<void()>> tasks OMBRIX_GUARDED_BY(mutex);
+    std::deque<std::function<void()>> urgent OMBRIX_GUARDED_BY(mutex);
     std::atomic<bool> initialized{false};
     std::atomic<uint32_t> uiThread{0};  // kernel thread id, 0 while unbound
-    bool quit = false;
-    int quitCode = 0;
+    bool quit OMBRIX_GUARDED_BY(mutex) = false;
+    int quitCode OMBRIX_GUARDED_BY(mutex) = 0;
+
+    bool empty() const OMBRIX_REQUIRES(mutex) { return tasks.empty() && urgent.empty(); }
+    // run() ends once a quit was posted and nothing is left to serve.
+    bool quitAndEmpty() const OMBRIX_REQUIRES(mutex) { return quit && empty(); }
 
     // Takes the next task, urgent ones first; false when none.
-    bool take(std::function<void()>& out)
+    bool take(std::function<void()>& out) OMBRIX_REQUIRES(mutex)
     {
         if (!urgent.empty()) {
             out = std::move(urgent.front());
@@ -74,21 +77,22 @@ void post(std::function<void()> task, bool urgent)
 {
     Loop& l = loop();
     {
-        std::lock_guard<std::mutex> lock(l.mutex);
-        (urgent ? l.urgent : l.tasks).push_back(std::move(task));
+        LockGuard lock(l.mutex);
+        if (urgent) {
+            l.urgent.push_back(std::move(task));
+        } else {
+            l.tasks.push_back(std::move(task));
+        }
     }
     l.wake.notify_all();
 }
 
-// Serves tasks until stop() answers true (checked with the lock held) or the
-// deadline passes. Returns false on time-out.
-template <class Stop>
-bool serve(Stop stop, std::chrono::steady_clock::time_point deadline)
+// Serves tasks until a quit was posted and none is left.
+void serveUntilQuit()
 {
     Loop& l = loop();
-    std::unique_lock<std::mutex> lock(l.mutex);
-    while (true) {
-        if (stop()) return true;
+    UniqueLock lock(l.mutex);
+    while (!l.quitAndEmpty()) {
         std::function<void()> task;
         if (l.take(task)) {
             lock.unlock();
@@ -96,27 +100,22 @@ bool serve(Stop stop, std::chrono::steady_clock::time_point deadline)
             lock.lock();
             continue;
         }
-        if (deadline == std::chrono::steady_clock::time_point::max()) {
-            l.wake.wait(lock);
-        } else if (l.wake.wait_until(lock, deadline) == std::cv_status::timeout && !stop() && l.tasks.empty() &&
-                   l.urgent.empty()) {
-            return false;
-        }
+        l.wake.wait(lock);
     }
 }
 
 // Completion of a blocking dispatch. When the task is destroyed without having
 // run (the loop was torn down), the waiter is released with an error.
 struct Completion {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    std::exception_ptr error;
+    Lock mutex;
+    ConditionVariable cv;
+    bool done OMBRIX_GUARDED_BY(mutex) = false;
+    std::exception_ptr error OMBRIX_GUARDED_BY(mutex);
 
     void finish(std::exception_ptr e)
     {
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            LockGuard lock(mutex);
             if (done) return;
             done = true;
             error = e;
@@ -139,7 +138,7 @@ struct CompletionGuard {
 void WindowsMessageQueueHelper::initialize()
 {
     Loop& l = loop();
-    std::lock_guard<std::mutex> lock(l.mutex);
+    LockGuard lock(l.mutex);
     l.uiThread.store(RYXCoreUtils::ThreadUtils::getCurrentThreadId());
     l.quit = false;
     l.initialized.store(true);
@@ -150,7 +149,7 @@ void WindowsMessageQueueHelper::uninitialize()
     Loop& l = loop();
     std::deque<std::function<void()>> dropped, droppedUrgent;
     {
-        std::lock_guard<std::mutex> lock(l.mutex);
+        LockGuard lock(l.mutex);
         l.initialized.store(false);
         l.uiThread.store(0);
         l.quit = false;
@@ -217,16 +216,20 @@ void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(std::
             },
             false);
     }
-    std::unique_lock<std::mutex> lock(completion->mutex);
-    completion->cv.wait(lock, [&] { return completion->done; });
-    if (completion->error) std::rethrow_exception(completion->error);
+    std::exception_ptr error;
+    {
+        UniqueLock lock(completion->mutex);
+        while (!completion->done) completion->cv.wait(lock);
+        error = completion->error;
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 int WindowsMessageQueueHelper::run()
 {
     Loop& l = loop();
-    serve([&] { return l.quit && l.tasks.empty() && l.urgent.empty(); }, std::chrono::steady_clock::time_point::max());
-    std::lock_guard<std::mutex> lock(l.mutex);
+    serveUntilQuit();
+    LockGuard lock(l.mutex);
     l.quit = false;
     return l.quitCode;
 }
@@ -235,7 +238,7 @@ void WindowsMessageQueueHelper::postQuit(int exitCode)
 {
     Loop& l = loop();
     {
-        std::lock_guard<std::mutex> lock(l.mutex);
+        LockGuard lock(l.mutex);
         l.quit = true;
         l.quitCode = exitCode;
     }
@@ -245,7 +248,7 @@ void WindowsMessageQueueHelper::postQuit(int exitCode)
 bool WindowsMessageQueueHelper::quitRequested()
 {
     Loop& l = loop();
-    std::lock_guard<std::mutex> lock(l.mutex);
+    LockGuard lock(l.mutex);
     return l.quit;
 }
 
@@ -254,14 +257,14 @@ size_t WindowsMessageQueueHelper::runPending()
     Loop& l = loop();
     size_t count;
     {
-        std::lock_guard<std::mutex> lock(l.mutex);
+        LockGuard lock(l.mutex);
         count = l.tasks.size() + l.urgent.size();
     }
     size_t ran = 0;
     for (; ran < count; ++ran) {
         std::function<void()> task;
         {
-            std::lock_guard<std::mutex> lock(l.mutex);
+            LockGuard lock(l.mutex);
             if (!l.take(task)) break;
         }
         runGuarded(task);
@@ -279,7 +282,7 @@ bool WindowsMessageQueueHelper::runUntil(const std::function<bool()>& done, std:
         Loop& l = loop();
         std::function<void()> task;
         {
-            std::unique_lock<std::mutex> lock(l.mutex);
+            UniqueLock lock(l.mutex);
             if (!l.take(task)) {
                 l.wake.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
                                                                std::chrono::milliseconds(5)));
@@ -298,7 +301,7 @@ bool WindowsMessageQueueHelper::runUntilIdle(std::chrono::milliseconds timeout)
 size_t WindowsMessageQueueHelper::pendingTasks()
 {
     Loop& l = loop();
-    std::lock_guard<std::mutex> lock(l.mutex);
+    LockGuard lock(l.mutex);
     return l.tasks.size() + l.urgent.size();
 }
 

@@ -32,6 +32,25 @@ std::string writeFile(const std::string& path, const std::string& content)
     return path;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OMBRIX_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OMBRIX_TEST_SANITIZED 1
+#endif
+#endif
+
+int scaledRepeats(int normal, int sanitized)
+{
+#ifdef OMBRIX_TEST_SANITIZED
+    (void)normal;
+    return sanitized;
+#else
+    (void)sanitized;
+    return normal;
+#endif
+}
+
 UiLoopScope::UiLoopScope() { orvaneutils::WindowsMessageQueueHelper::initialize(); }
 UiLoopScope::~UiLoopScope() { orvaneutils::WindowsMessageQueueHelper::uninitialize(); }
 

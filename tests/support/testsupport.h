@@ -25,6 +25,11 @@ public:
     UiLoopScope& operator=(const UiLoopScope&) = delete;
 };
 
+// How many times a test repeats a scenario: `normal` in a plain build, the
+// smaller `sanitized` under AddressSanitizer or ThreadSanitizer, which run it
+// many times slower.
+int scaledRepeats(int normal, int sanitized);
+
 // Serves the UI loop until `done` is true; fails the current test (ADD_FAILURE)
 // when it is not within `timeout`. Returns whether it became true.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));

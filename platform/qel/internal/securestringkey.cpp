@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
+#include "orvaneutils/lock.h"
 
 #include "qel/qellogger.h"
 
@@ -20,13 +20,13 @@ QELLoggerHandle logger()
 
 // Plain statics with trivial destructors: the key must outlive every static
 // destructor that may still read a secure string.
-std::mutex g_mutex;
-unsigned char* g_page = nullptr;
-size_t g_pageSize = 0;
-bool g_unloaded = false;
+orvaneutils::Lock g_mutex;
+unsigned char* g_page OMBRIX_GUARDED_BY(g_mutex) = nullptr;
+size_t g_pageSize OMBRIX_GUARDED_BY(g_mutex) = 0;
+bool g_unloaded OMBRIX_GUARDED_BY(g_mutex) = false;
 std::atomic<const unsigned char*> g_key{nullptr};
 
-unsigned char* mapKeyPage()
+unsigned char* mapKeyPage() OMBRIX_REQUIRES(g_mutex)
 {
     long pageSize = ::sysconf(_SC_PAGESIZE);
     size_t size = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
@@ -49,7 +49,7 @@ unsigned char* mapKeyPage()
 // pointer, and reading zeros is better than a fault.
 __attribute__((destructor)) void wipeSecureStringKey()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    orvaneutils::LockGuard lock(g_mutex);
     g_unloaded = true;
     g_key.store(nullptr, std::memory_order_release);
     if (g_page) {
@@ -63,7 +63,7 @@ __attribute__((destructor)) void wipeSecureStringKey()
 const unsigned char* qel::internal::secureStringKey() noexcept
 {
     if (const unsigned char* key = g_key.load(std::memory_order_acquire)) return key;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    orvaneutils::LockGuard lock(g_mutex);
     if (g_unloaded) return nullptr;
     if (const unsigned char* key = g_key.load(std::memory_order_relaxed)) return key;
     if (!g_page) g_page = mapKeyPage();

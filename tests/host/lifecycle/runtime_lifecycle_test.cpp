@@ -393,6 +393,64 @@ TEST_F(Lifecycle, AShutdownStepWhoseDispatcherHasGoneDoesNothing)
     EXPECT_EQ(container->pendingShutdownEvent(), IPluginContainer::PendingShutdown::None);
 }
 
+// ---------------------------------------------------------------- after an exit's last step
+
+// Between an exit's last step and the runtime's exit (here: a core plug-in
+// still finishing its destruction), no request starts another shutdown: the
+// plug-ins are not asked again, none is destroyed twice, and a sign-out cannot
+// turn the exit into one that never quits.
+TEST_F(Lifecycle, RequestsAfterAnExitsLastStepAreDroppedAndTheClientQuitsOnce)
+{
+    Journal::setSwitches("recorder_a.deferDestroy");
+    startAll();
+    runtime->requestShutdown(false);
+    pumpUntilIdle();
+    ASSERT_EQ(journal.sequence("destroy").size(), 4u);
+    EXPECT_FALSE(container->isCurrentlyLoggingOut());
+    log.clear();
+
+    struct Request {
+        const char* name;
+        std::function<void()> make;
+        const char* function;  // of the "nothing to do" record
+    };
+    const Request requests[] = {
+        {"sign-out", [&] { runtime->requestSignOut(); }, "IOmbrixImpl::requestSignOut"},
+        {"exit", [&] { runtime->requestShutdown(false); }, "IOmbrixImpl::requestShutdown"},
+        {"relaunch", [&] { runtime->requestRelaunch(); }, "IOmbrixImpl::requestShutdown"},
+    };
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.name);
+        log.clear();
+        request.make();
+        EXPECT_TRUE(logged("Ombrix", 4, pid(" isCurrentlyLoggingOut, nothing to do!")));
+        EXPECT_EQ(functionOf("isCurrentlyLoggingOut, nothing to do!"), request.function);
+        EXPECT_FALSE(logged("Ombrix", 4, "shutdownEvent enqueued!"));
+        pumpUntilIdle();
+    }
+    // The relaunch joined the exit.
+    EXPECT_EQ(SystemUtils::restartRequestCount(), 1u);
+
+    // A storm of exits while A finishes its destruction, and the host's notices.
+    for (int i = 0; i < 500; ++i) {
+        runtime->requestShutdown(false);
+        if (i % 50 == 0) runtime->destroyComplete();
+    }
+    pumpUntilIdle();
+    EXPECT_FALSE(WindowsMessageQueueHelper::quitRequested());
+    EXPECT_EQ(journal.sequence("canShutdown").size(), 4u);
+    EXPECT_EQ(journal.sequence("destroy").size(), 4u);
+
+    auto complete = loadedSymbol<int (*)()>(plugins::recorderA, "RecorderCompleteDestroy");
+    ASSERT_NE(complete, nullptr);
+    EXPECT_EQ(complete(), 0);
+    pumpUntilIdle();
+    EXPECT_TRUE(WindowsMessageQueueHelper::quitRequested());
+    EXPECT_EQ(log.count("Ombrix-plugincontainer", 4, "Exiting Runtime"), 1u);
+    EXPECT_EQ(journal.sequence("destroy").size(), 4u);
+    EXPECT_EQ(journal.sequence("released").size(), 4u);
+}
+
 // ---------------------------------------------------------------- relaunch
 
 class Relaunch : public Lifecycle {

@@ -104,16 +104,17 @@ TEST_F(UiRuleRegistration, ARegisteredRuleAppliesFromTheNextCall)
 
 TEST_F(UiRuleRegistration, ARuleRegisteredOnAnotherThreadIsAddedOnTheRuntimeThread)
 {
-    std::atomic<bool> done{false};
     std::thread other([&] {
         OrvaneRuleAttributeMap condition{{L"commandMetadata", L"compose"}};
         OrvaneRuleAttributeMap rewrite{{L"toolbarType", L"elsewhere"}};
         runtime->registerUiRule(L"addToolbarButton", &condition, &rewrite);
-        done.store(true);
     });
-    // The registration returns only once the UI loop here has run it.
-    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    // The registration returns at once, without waiting for this thread:
+    // nothing has touched the rule maps yet.
     other.join();
+    EXPECT_EQ(host->container()->getConditionMethodMap()->count(L"addToolbarButton"), 0u);
+    // The UI loop adds it; the next call applies it.
+    ASSERT_TRUE(pumpUntilIdle());
     addButton(L"main", L"compose");
     EXPECT_EQ(received(), (std::vector<std::string>{"type=elsewhere metadata=compose"}));
 }

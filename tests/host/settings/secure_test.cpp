@@ -2,7 +2,10 @@
 // record of six texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "impl/iombriximpl.h"
 #include "impl/plugincontainer.h"
@@ -82,3 +85,48 @@ TEST_F(SecureValues, TheRecordComesBackFieldForField)
 }
 
 }  // namespace
+
+// Plug-ins of different authors use the values from threads of their own:
+// every value read is one that some thread set, and a record is read whole,
+// never half of one record and half of another.
+TEST(SecureValuesAcrossThreads, EveryValueReadIsOneThatWasSetAndARecordIsReadWhole)
+{
+    auto container = std::make_shared<PluginContainer>();
+    IOmbrix* runtime = makeRuntime(container);
+    const int rounds = ombrix_test::scaledRepeats(2000, 300);
+    auto token = [](int writer, int round) { return "w" + std::to_string(writer) + "-" + std::to_string(round); };
+    auto known = [](const std::string& value) { return value.empty() || value[0] == 'w'; };
+
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < 2; ++writer) {
+        threads.emplace_back([&, writer] {
+            for (int round = 0; round < rounds; ++round) {
+                std::string value = token(writer, round);
+                runtime->setSecureValue1(std::wstring(value.begin(), value.end()));
+                runtime->setSecureValue2(std::wstring(value.begin(), value.end()));
+                SecureRecord record;
+                for (auto& field : record.fields) field = value;
+                runtime->setSecureRecord(record);
+            }
+        });
+    }
+    for (int reader = 0; reader < 3; ++reader) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < rounds; ++round) {
+                std::wstring one = runtime->getSecureValue1();
+                std::wstring two = runtime->getSecureValue2();
+                if (!known(std::string(one.begin(), one.end())) || !known(std::string(two.begin(), two.end()))) ++bad;
+                SecureRecord record = runtime->getSecureRecord();
+                for (const auto& field : record.fields)
+                    if (field != record.fields[0] || !known(field)) ++bad;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(bad.load(), 0);
+    // The last value of each writer stands, whole.
+    std::wstring last = runtime->getSecureValue1();
+    EXPECT_TRUE(last == L"w0-" + std::to_wstring(rounds - 1) || last == L"w1-" + std::to_wstring(rounds - 1));
+    runtime->Release();
+}
