@@ -4,12 +4,14 @@
 #include "impl/iombriximpl.h"
 #include "impl/internal/prt_resources.h"
 #include "impl/ombrixconfig.h"
+#include "impl/orvaneanalytics.h"
 #include "impl/orvaneprtimpl.h"
 #include "impl/plugincontainer.h"
 #include "impl/plugineventdispatcher.h"
 #include "obr/cobrapp.h"
 #include "orvaneutils/commandlinehelper.h"
 #include "orvaneutils/threadhelper.h"
+#include "orvaneutils/windowsmessagequeuehelper.h"
 #include "ryx/threadutils.h"
 
 namespace {
@@ -29,8 +31,11 @@ Ombrix::Ombrix(std::shared_ptr<IPluginContainer> container, std::shared_ptr<IOmb
     m_hangDetector = std::make_shared<HangDetector>(m_prt);
     m_hangDetector->setHeartbeatReceived();
 
-    auto* runtime = new IOmbrixImpl(m_logger, RYXCoreUtils::ThreadUtils::getCurrentThreadId(), m_pluginContainer,
-                                    m_dispatcher, m_prt);
+    // The runtime thread that every facade call checks is the UI thread the
+    // client bound; without a UI loop yet, the thread that builds the host.
+    uint32_t runtimeThread = orvaneutils::WindowsMessageQueueHelper::uiThreadId();
+    if (!runtimeThread) runtimeThread = RYXCoreUtils::ThreadUtils::getCurrentThreadId();
+    auto* runtime = new IOmbrixImpl(m_logger, runtimeThread, m_pluginContainer, m_dispatcher, m_prt);
     IOmbrix* answered = nullptr;
     if (FAILED(runtime->QueryInterface(IID_IOmbrix, reinterpret_cast<void**>(&answered))) || !answered) {
         QELLog(m_logger, 2, kSourceFile, __LINE__, "Ombrix::Ombrix", "Runtime cannot return an implementation object!.");
@@ -49,6 +54,9 @@ Ombrix::~Ombrix()
     // The single-instance listener serves the client's later launches into
     // this host's plug-ins; it must not serve one while the process exits.
     orvaneutils::CommandLineHelper::stopListening();
+    // The runtime object may outlive this host object (a plug-in may still
+    // hold it); its upload worker may not.
+    if (m_runtime) static_cast<IOmbrixImpl*>(m_runtime.get())->analytics()->stopUploads();
     m_prt.reset();
     m_hangDetector.reset();
     m_runtime.Release();

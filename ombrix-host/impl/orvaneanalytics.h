@@ -67,6 +67,9 @@ public:
     // Tests: waits until every upload handed over so far has finished.
     bool waitForUploads(std::chrono::milliseconds timeout);
     orvaneutils::HttpDownloaderMsgQueue& uploader() { return *m_uploader; }
+    // Ends the upload worker for good (the host object's end); events queued
+    // later are kept but never sent.
+    void stopUploads() { m_uploader->shutdown(); }
 
 private:
     void uploadLocked() OMBRIX_REQUIRES(m_mutex);

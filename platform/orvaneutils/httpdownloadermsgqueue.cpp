@@ -148,7 +148,9 @@ HttpDownloaderMsgQueue::Result perform(const HttpDownloaderMsgQueue::Job& job, c
 
 HttpDownloaderMsgQueue::HttpDownloaderMsgQueue() = default;
 
-HttpDownloaderMsgQueue::~HttpDownloaderMsgQueue()
+HttpDownloaderMsgQueue::~HttpDownloaderMsgQueue() { shutdown(); }
+
+void HttpDownloaderMsgQueue::shutdown()
 {
     std::thread worker;
     {

@@ -54,7 +54,8 @@ public:
     // without a value gets an empty one). With `urlEncoded` the body is
     // application/x-www-form-urlencoded, otherwise multipart/form-data.
     // `progress` (may be empty) and `completion` (may be empty) run on the
-    // worker. Returns true: the request was queued. Any thread.
+    // worker. Returns true when the request was queued, false after
+    // shutdown(). Any thread.
     bool UploadDataPost(const std::string& url, const std::vector<std::string>& headers,
                         const std::vector<std::string>& fields, ProgressFunction progress,
                         CompletionFunction completion, bool urlEncoded);
@@ -62,6 +63,11 @@ public:
     // Time limits of the requests queued from now on (default 10 s to connect,
     // 60 s in all).
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+
+    // What the destructor does, at once: cancels the running request, drops
+    // those not started and joins the worker. Later requests are refused
+    // (UploadDataPost answers false). Any thread but the worker's own.
+    void shutdown();
 
     // Tests: waits until no request is queued or running; true when idle.
     bool waitUntilIdle(std::chrono::milliseconds timeout);
