@@ -110,7 +110,7 @@ struct IOmbrix : public IUnknown {
                                                     const wchar_t* text) = 0;                 // 34
     virtual HRESULT STDMETHODCALLTYPE reportProblem(int32_t mode, int32_t triggerSource) = 0;  // 35
     virtual HRESULT STDMETHODCALLTYPE appStateChanged(int32_t state) = 0;                     // 36
-    // Usage analytics. Any thread, one call at a time. A null name or type
+    // Usage analytics. Any thread. A null name or type
     // queues nothing and answers E_POINTER; a null parameter is an empty text.
     virtual HRESULT STDMETHODCALLTYPE sendAnalyticsEvent(const wchar_t* eventName, const wchar_t* eventType,
                                                          std::vector<const wchar_t*> parameters) = 0;  // 37
