@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libxml2-dev libssl-dev libcurl4-openssl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev pkg-config)
+          libgtest-dev libgmock-dev libbenchmark-dev pkg-config libglib2.0-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -31,25 +33,42 @@ struct Loop {
     std::atomic<uint32_t> uiThread{0};  // kernel thread id, 0 while unbound
     bool quit OMBRIX_GUARDED_BY(mutex) = false;
     int quitCode OMBRIX_GUARDED_BY(mutex) = 0;
+    // Readable while a task waits or a quit is pending, for a foreign main
+    // loop; -1 when the system gave none.
+    const int readyFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    bool signalled OMBRIX_GUARDED_BY(mutex) = false;
 
     bool empty() const OMBRIX_REQUIRES(mutex) { return tasks.empty() && urgent.empty(); }
     // run() ends once a quit was posted and nothing is left to serve.
     bool quitAndEmpty() const OMBRIX_REQUIRES(mutex) { return quit && empty(); }
 
+    // Keeps readyFd readable exactly while there is something to serve.
+    void updateReady() OMBRIX_REQUIRES(mutex)
+    {
+        if (readyFd < 0) return;
+        bool wanted = quit || !empty();
+        if (wanted == signalled) return;
+        uint64_t value = 1;
+        ssize_t done = wanted ? ::write(readyFd, &value, sizeof value) : ::read(readyFd, &value, sizeof value);
+        (void)done;  // an eventfd write of 1 cannot overflow here, and a read of a set one cannot block
+        signalled = wanted;
+    }
+
     // Takes the next task, urgent ones first; false when none.
     bool take(std::function<void()>& out) OMBRIX_REQUIRES(mutex)
     {
+        bool taken = false;
         if (!urgent.empty()) {
             out = std::move(urgent.front());
             urgent.pop_front();
-            return true;
-        }
-        if (!tasks.empty()) {
+            taken = true;
+        } else if (!tasks.empty()) {
             out = std::move(tasks.front());
             tasks.pop_front();
-            return true;
+            taken = true;
         }
-        return false;
+        updateReady();
+        return taken;
     }
 };
 
@@ -83,6 +102,7 @@ void post(std::function<void()> task, bool urgent)
         } else {
             l.tasks.push_back(std::move(task));
         }
+        l.updateReady();
     }
     l.wake.notify_all();
 }
@@ -155,6 +175,7 @@ void WindowsMessageQueueHelper::uninitialize()
         l.quit = false;
         dropped.swap(l.tasks);
         droppedUrgent.swap(l.urgent);
+        l.updateReady();
     }
     // Destroyed outside the lock: a task's captures may post or log.
 }
@@ -231,6 +252,7 @@ int WindowsMessageQueueHelper::run()
     serveUntilQuit();
     LockGuard lock(l.mutex);
     l.quit = false;
+    l.updateReady();
     return l.quitCode;
 }
 
@@ -241,6 +263,7 @@ void WindowsMessageQueueHelper::postQuit(int exitCode)
         LockGuard lock(l.mutex);
         l.quit = true;
         l.quitCode = exitCode;
+        l.updateReady();
     }
     l.wake.notify_all();
 }
@@ -296,6 +319,19 @@ bool WindowsMessageQueueHelper::runUntil(const std::function<bool()>& done, std:
 bool WindowsMessageQueueHelper::runUntilIdle(std::chrono::milliseconds timeout)
 {
     return runUntil([] { return pendingTasks() == 0; }, timeout);
+}
+
+int WindowsMessageQueueHelper::readyFd() { return loop().readyFd; }
+
+bool WindowsMessageQueueHelper::serveReady()
+{
+    runPending();
+    Loop& l = loop();
+    LockGuard lock(l.mutex);
+    if (!l.quitAndEmpty()) return false;
+    l.quit = false;
+    l.updateReady();
+    return true;
 }
 
 size_t WindowsMessageQueueHelper::pendingTasks()

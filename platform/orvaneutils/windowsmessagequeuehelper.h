@@ -16,6 +16,19 @@
 //   torn down (uninitialize) before the task ran, the waiter gets a
 //   std::runtime_error.
 //
+// A client whose main loop belongs to a toolkit (GLib, Qt, a poll loop) serves
+// the tasks from that loop instead of run(): it watches readyFd(), which is
+// readable while a task waits or a quit is pending, and calls serveReady() on
+// the UI thread whenever it is. serveReady() runs the tasks queued at that
+// moment in the order run() would (urgent ones first); the tasks they post
+// keep the descriptor readable, so the loop comes back for them after its own
+// events. It answers true once a quit was posted and no task is left: the
+// client then ends its loop (the quit is consumed, as run() consumes it).
+// With GLib: g_unix_fd_add(readyFd(), G_IO_IN, callback, loop), the callback
+// calling serveReady() and g_main_loop_quit once it answers true; with Qt: a
+// QSocketNotifier(readyFd(), QSocketNotifier::Read) whose activated signal
+// does the same with QCoreApplication::exit.
+//
 // Every task runs inside a guard: an exception that escapes it is logged at
 // level 2 under the logger "orvaneutils-UILoop" and the loop goes on.
 #pragma once
@@ -58,6 +71,14 @@ public:
     // Serves tasks on the UI thread until a quit was posted and no task is left;
     // returns the quit code. The quit request is consumed.
     static int run();
+    // The foreign main loop's view (see above). The descriptor belongs to the
+    // loop and stays open for the life of the process; never read or close it.
+    // -1 when the system could not make one.
+    static int readyFd();
+    // UI thread: runs the tasks queued now; true once a quit was posted and no
+    // task is left (the quit is then consumed).
+    static bool serveReady();
+
     // Asks run() to return once the queues are empty. Any thread.
     static void postQuit(int exitCode = 0);
     static bool quitRequested();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -247,3 +249,63 @@ TEST(UiLoop, TasksPostedBeforeInitialisationRunAfterItAndTearDownDropsTheRest)
 }
 
 }  // namespace
+
+namespace {
+
+bool readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+}  // namespace
+
+// A foreign main loop watches the descriptor and serves what is ready: in
+// posting order, urgent tasks first, tasks posted meanwhile on its next turn,
+// and a posted quit ends it once nothing is left.
+TEST(UiLoop, AForeignLoopServesWhatIsReadyWhileTheDescriptorIsReadable)
+{
+    UiLoopScope scope;
+    int fd = Loop::readyFd();
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(readable(fd));
+
+    std::vector<std::string> ran;
+    Loop::dispatchForExecutionTr1([&] {
+        ran.push_back("first");
+        Loop::dispatchForExecutionTr1([&] { ran.push_back("posted by first"); });
+    });
+    Loop::dispatchForExecutionTr1([&] { ran.push_back("second"); });
+    Loop::dispatchForExecutionUrgent([&] { ran.push_back("urgent"); });
+    EXPECT_TRUE(readable(fd));
+
+    EXPECT_FALSE(Loop::serveReady());
+    EXPECT_EQ(ran, (std::vector<std::string>{"urgent", "first", "second"}));
+    EXPECT_TRUE(readable(fd));  // the task posted meanwhile waits for the next turn
+    EXPECT_FALSE(Loop::serveReady());
+    EXPECT_EQ(ran.back(), "posted by first");
+    EXPECT_FALSE(readable(fd));
+
+    // A blocking dispatch from another thread is served the same way.
+    std::atomic<bool> returned{false};
+    std::thread other([&] {
+        Loop::dispatchForExecution_blockUntilExecutedTr1([&] { ran.push_back("blocking"); });
+        returned = true;
+    });
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    EXPECT_FALSE(Loop::serveReady());
+    other.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_EQ(ran.back(), "blocking");
+
+    // A quit from another thread wakes the loop; the task queued before it still runs.
+    std::thread([] {
+        Loop::dispatchForExecutionTr1([] {});
+        Loop::postQuit(3);
+    }).join();
+    EXPECT_TRUE(readable(fd));
+    EXPECT_TRUE(Loop::serveReady());
+    EXPECT_FALSE(Loop::quitRequested());  // consumed
+    EXPECT_FALSE(readable(fd));
+}
