@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "impl/internal/prt_resources.h"
 #include "obr/cobrapp.h"
+#include "orvaneutils/lock.h"
+#include "orvaneutils/messagebox.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/threadhelper.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
@@ -17,6 +17,7 @@
 namespace {
 
 const QELLoggerHandle s_logger = QELLogger_getLogger("Ombrix-HangDetector");
+constexpr const char* kSourceFile = "ombrix-host/impl/hangdetector";
 
 constexpr std::chrono::seconds kStopWaitLimit{30};
 
@@ -24,17 +25,19 @@ constexpr std::chrono::seconds kStopWaitLimit{30};
 
 // What ends the watch: the stop request, the wake-up of a sleep, and the count
 // of watchdog threads that still hold the detector. Shared with the loop tasks
-// so that a task can report its end after it has let go of the detector.
+// so that a task can report its end after it has let go of the detector. The
+// question's state changes under the same lock, so that a stop and the
+// question cannot pass each other.
 struct HangDetector::Watch {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool stopRequested = false;
-    int loops = 0;
+    orvaneutils::Lock lock;
+    orvaneutils::ConditionVariable changed;
+    bool stopRequested OMBRIX_GUARDED_BY(lock) = false;
+    int loops OMBRIX_GUARDED_BY(lock) = 0;
 
     void leave()
     {
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            orvaneutils::LockGuard guard(lock);
             --loops;
         }
         changed.notify_all();
@@ -71,14 +74,17 @@ void HangDetector::dispatchToUiThread(std::function<void()> task)
 
 bool HangDetector::keepRunning()
 {
-    std::lock_guard<std::mutex> lock(m_watch->mutex);
+    orvaneutils::LockGuard lock(m_watch->lock);
     return !m_watch->stopRequested;
 }
 
 void HangDetector::sleep(uint32_t milliseconds)
 {
-    std::unique_lock<std::mutex> lock(m_watch->mutex);
-    m_watch->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_watch->stopRequested; });
+    Watch& watch = *m_watch;
+    orvaneutils::UniqueLock lock(watch.lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!watch.stopRequested && watch.changed.wait_until(lock, deadline) != std::cv_status::timeout) {
+    }
 }
 
 void HangDetector::setHeartbeatReceived()
@@ -91,9 +97,9 @@ void HangDetector::start()
 {
     std::shared_ptr<Watch> watch = m_watch;
     {
-        std::lock_guard<std::mutex> lock(watch->mutex);
+        orvaneutils::LockGuard lock(watch->lock);
         if (watch->stopRequested) return;
-        ++watch->loops;
+        ++watch->loops;  // before the thread exists: stop() cannot miss it
     }
     // Reports the loop's end also when the task is dropped without running.
     struct Ticket {
@@ -113,15 +119,25 @@ void HangDetector::stop()
 {
     std::shared_ptr<Watch> watch = m_watch;
     {
-        std::lock_guard<std::mutex> lock(watch->mutex);
+        orvaneutils::LockGuard lock(watch->lock);
         watch->stopRequested = true;
+        // A question that is up, or about to be, is closed; one that is not
+        // yet marked is never asked (hangDetectionLoop checks under the lock).
+        if (m_hangDialogShowing.load()) postQuit(m_watchdogThreadId.load());
     }
     watch->changed.notify_all();
-    if (m_hangDialogShowing.load()) postQuit(m_watchdogThreadId.load());
     if (RYXCoreUtils::ThreadUtils::getCurrentThreadId() == m_watchdogThreadId.load()) return;
-    std::unique_lock<std::mutex> lock(watch->mutex);
-    if (!watch->changed.wait_for(lock, kStopWaitLimit, [&] { return watch->loops == 0; }))
-        QELLog(s_logger, 2, __FILE__, __LINE__, "HangDetector::stop",
+    orvaneutils::UniqueLock lock(watch->lock);
+    const auto deadline = std::chrono::steady_clock::now() + kStopWaitLimit;
+    bool ended = true;
+    while (watch->loops > 0) {
+        if (watch->changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            ended = watch->loops == 0;
+            break;
+        }
+    }
+    if (!ended)
+        QELLog(s_logger, 2, kSourceFile, __LINE__, "HangDetector::stop",
                "The hang detector's watchdog thread did not end in time.");
 }
 
@@ -144,7 +160,7 @@ void HangDetector::hangDetectionLoop()
             ++m_missCount;
             if (m_missCount >= kHangMissCount) break;
             m_sleepMs += kSleepIncrementMs;
-            QELLog(s_logger, 4, __FILE__, __LINE__, "HangDetector::hangDetectionLoop",
+            QELLog(s_logger, 4, kSourceFile, __LINE__, "HangDetector::hangDetectionLoop",
                    (L"Missed a heartbeat message, miss count: " + std::to_wstring(m_missCount) + L". Sleeping for " +
                     std::to_wstring(m_sleepMs / 1000) + L" seconds.")
                        .c_str());
@@ -155,11 +171,26 @@ void HangDetector::hangDetectionLoop()
         if (!keepRunning()) return;
     }
 
-    QELLog(s_logger, 2, __FILE__, __LINE__, "HangDetector::hangDetectionLoop",
+    QELLog(s_logger, 2, kSourceFile, __LINE__, "HangDetector::hangDetectionLoop",
            "It seems that the UE thread is too busy or it is hung. Ask confirmation from the user what to do.");
-    m_hangDialogShowing.store(true);
+    Watch& watch = *m_watch;
+    {
+        orvaneutils::LockGuard lock(watch.lock);
+        if (watch.stopRequested) return;  // the host is going: nobody to ask for
+        m_hangDialogShowing.store(true);
+    }
     int result = showHangDialog();
-    m_hangDialogShowing.store(false);
+    bool stopped;
+    {
+        orvaneutils::LockGuard lock(watch.lock);
+        m_hangDialogShowing.store(false);
+        // A quit posted for the question that it did not see any more must
+        // not close a later one.
+        orvaneutils::Prompt::discardQuit(m_watchdogThreadId.load());
+        stopped = watch.stopRequested;
+    }
+    // After a stop, an answer reaches no one: the host object is gone.
+    if (stopped) return;
     if (result == IDYES) {
         if (m_orvanePrt) m_orvanePrt->startOrvanePrtBecauseOfUIHang();
         return;
@@ -170,12 +201,20 @@ void HangDetector::hangDetectionLoop()
 
 void HangDetector::hangDetectionCallback()
 {
-    QELLog(s_logger, 4, __FILE__, __LINE__, "HangDetector::hangDetectionCallback", "Enter - hangDetectionCallback()");
+    QELLog(s_logger, 4, kSourceFile, __LINE__, "HangDetector::hangDetectionCallback", "Enter - hangDetectionCallback()");
     setHeartbeatReceived();
-    if (m_hangDialogShowing.load() && !postQuit(m_watchdogThreadId.load())) {
-        int error = errno;
-        QELLog(s_logger, 2, __FILE__, __LINE__, "HangDetector::hangDetectionCallback",
-               (L"PostThreadMessage() failed : " + orvaneutils::errorCodeAsString(error)).c_str());
+    bool failed = false;
+    int error = 0;
+    {
+        // Under the watch's lock, so that the quit cannot outlive the question.
+        orvaneutils::LockGuard lock(m_watch->lock);
+        if (m_hangDialogShowing.load() && !postQuit(m_watchdogThreadId.load())) {
+            failed = true;
+            error = errno;
+        }
     }
-    QELLog(s_logger, 4, __FILE__, __LINE__, "HangDetector::hangDetectionCallback", "Leave - hangDetectionCallback()");
+    if (failed)
+        QELLog(s_logger, 2, kSourceFile, __LINE__, "HangDetector::hangDetectionCallback",
+               (L"PostThreadMessage() failed : " + orvaneutils::errorCodeAsString(error)).c_str());
+    QELLog(s_logger, 4, kSourceFile, __LINE__, "HangDetector::hangDetectionCallback", "Leave - hangDetectionCallback()");
 }

@@ -53,10 +53,12 @@ public:
 
     // Starts a watchdog thread running hangDetectionLoop. Does nothing after stop().
     void start();
-    // Ends the watch: keepRunning turns false, a sleep is cut short, an open
-    // question is closed, and the call waits (up to 30 s, then logs) until the
-    // watchdog thread has let go of the detector. From the watchdog thread it
-    // only asks.
+    // Ends the watch, whatever moment it lands on: keepRunning turns false, a
+    // sleep is cut short, an open question is closed, a question not yet
+    // asked is never asked, and an answer given after the stop reaches no one
+    // (neither a report nor a restart follows). The call waits (up to 30 s,
+    // then logs) until no watchdog thread holds the detector any more. From
+    // the watchdog thread it only asks.
     void stop();
 
     void hangDetectionLoop();

@@ -50,7 +50,8 @@ Ombrix::~Ombrix()
     // No thread of the library may outlive the host object: the watch ends
     // and the problem-report set-up is finished before anything goes.
     if (m_hangDetector) m_hangDetector->stop();
-    if (m_prt) m_prt->waitForSetUp();
+    std::shared_ptr<OrvanePrt> prt = m_prt;
+    if (prt) prt->waitForSetUp();
     // The single-instance listener serves the client's later launches into
     // this host's plug-ins; it must not serve one while the process exits.
     orvaneutils::CommandLineHelper::stopListening();
@@ -63,6 +64,8 @@ Ombrix::~Ombrix()
     m_dispatcher.reset();
     m_config.reset();
     m_pluginContainer.reset();
+    // Last, so that a crash while the plug-ins go is still reported.
+    if (prt) prt->removeCrashHandlers();
 }
 
 Ombrix* Ombrix::Inst(std::shared_ptr<IPluginContainer> container, std::shared_ptr<IOmbrixConfig> config)
@@ -88,8 +91,20 @@ void Ombrix::initialize(uint32_t hostValue, bool production)
         return;
     }
     if (production) {
+        // Before any plug-in library is loaded: a crash from the first plug-in
+        // on is reported. The settings file is made on the set-up thread.
+        m_prt->installCrashHandlers();
         std::shared_ptr<OrvanePrt> prt = m_prt;
-        orvaneutils::ThreadHelper::executeOnNewThreadTr1([prt] { prt->DoInitliazePRT(); }, true);
+        // Counted before the thread exists, so that the destructor's wait
+        // cannot miss a set-up that has not begun yet.
+        std::shared_ptr<void> setUp = prt->announceSetUp();
+        orvaneutils::ThreadHelper::executeOnNewThreadTr1(
+            [prt, setUp]() mutable {
+                prt->DoInitliazePRT();
+                prt.reset();  // may end the object: before the set-up counts as done
+                setUp.reset();
+            },
+            true);
         m_hangDetector->start();
     }
     m_pluginContainer->initializeAndLoadPlugins(m_runtime.get(), m_config);

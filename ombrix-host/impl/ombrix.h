@@ -46,8 +46,10 @@ public:
     // How many plug-ins hold a created plug-in object.
     uint32_t nrPluginsLoaded();
 
-    // Wires the dispatcher, starts the watchers (production only), loads and
-    // starts the plug-ins and registers the library's localised resources.
+    // Wires the dispatcher; in production, installs the crash handlers on the
+    // calling thread and starts the problem-report set-up and the hang
+    // detector; then loads and starts the plug-ins and registers the
+    // library's localised resources.
     void initialize(uint32_t hostValue, bool production);
 
     std::shared_ptr<IPluginContainer> container() const { return m_pluginContainer; }

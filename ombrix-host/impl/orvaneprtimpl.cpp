@@ -5,7 +5,9 @@
 
 #include <cerrno>
 
+#include "impl/internal/prt_crashrecords.h"
 #include "impl/internal/prt_launchplan.h"
+#include "impl/internal/prt_settingsbounds.h"
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/keystate.h"
 #include "orvaneutils/privateprofile.h"
@@ -17,6 +19,7 @@
 namespace {
 
 const wchar_t* const kIniFileName = L"OrvanePRT.ini";
+const char* const kSourceFile = prt::kPrtSourceFile;
 
 std::wstring hex(uint64_t value)
 {
@@ -54,31 +57,106 @@ bool readTestMode()
     return RYXCoreUtils::toBool(value);
 }
 
+// A section or key as the settings file's writer compares it: without the
+// blanks around it and without regard to case.
+std::wstring comparable(const std::wstring& name)
+{
+    size_t begin = name.find_first_not_of(L" \t");
+    if (begin == std::wstring::npos) return L"";
+    size_t end = name.find_last_not_of(L" \t");
+    std::wstring out = name.substr(begin, end - begin + 1);
+    for (auto& c : out) c = orvaneutils::toLowercaseChar(c);
+    return out;
+}
+
+// A name as a refusal record shows it: a name that is too long is shown cut.
+std::wstring shown(const std::wstring& name)
+{
+    constexpr size_t kShown = 64;
+    return name.size() <= kShown ? name : name.substr(0, kShown) + L"...";
+}
+
 }  // namespace
 
-OrvanePrtImpl::OrvanePrtImpl(QELLoggerHandle logger) : m_logger(logger)
+// The set-up threads that have been announced or are at work. Shared with the
+// tokens of announced set-ups, which may outlive the object.
+struct OrvanePrtImpl::SetUpCount {
+    orvaneutils::Lock lock;
+    orvaneutils::ConditionVariable idle;
+    int running OMBRIX_GUARDED_BY(lock) = 0;
+
+    void enter()
+    {
+        orvaneutils::LockGuard guard(lock);
+        ++running;
+    }
+    void leave()
+    {
+        {
+            orvaneutils::LockGuard guard(lock);
+            --running;
+        }
+        idle.notify_all();
+    }
+    void waitUntilIdle()
+    {
+        orvaneutils::UniqueLock held(lock);
+        while (running > 0) idle.wait(held);
+    }
+};
+
+// An ordinary writer's turn at the settings file (held under m_fileLock).
+// Once a crash has claimed the file, no turn is granted any more; a crash that
+// comes during a turn waits for its end. Sequentially consistent on both
+// sides, so that one of the two always sees the other.
+class OrvanePrtImpl::FileTurn {
+public:
+    explicit FileTurn(const OrvanePrtImpl& prt) : m_prt(prt)
+    {
+        m_prt.m_fileWriter.store(RYXCoreUtils::ThreadUtils::getCurrentThreadId());
+        m_granted = !m_prt.m_fileClaimedByCrash.load();
+        if (!m_granted) m_prt.m_fileWriter.store(0);
+    }
+    ~FileTurn()
+    {
+        if (m_granted) m_prt.m_fileWriter.store(0);
+    }
+    FileTurn(const FileTurn&) = delete;
+    FileTurn& operator=(const FileTurn&) = delete;
+    explicit operator bool() const { return m_granted; }
+
+private:
+    const OrvanePrtImpl& m_prt;
+    bool m_granted;
+};
+
+OrvanePrtImpl::OrvanePrtImpl(QELLoggerHandle logger)
+    : m_logger(logger), m_records(std::make_unique<prt::CrashRecords>()), m_setUp(std::make_shared<SetUpCount>())
 {
+    prt::prepareCrashRecords(*m_records, m_logger);
     // The host builds this object on its UI thread: that thread then has a
     // stack on which the crash handlers can run after a stack overflow.
     orvaneutils::ensureAlternateSignalStack();
 }
 
-OrvanePrtImpl::~OrvanePrtImpl() { restoreHandlers(); }
+// While installed, the object is held by the installed list: it cannot go
+// with its handlers in force.
+OrvanePrtImpl::~OrvanePrtImpl() = default;
 
 void OrvanePrtImpl::logDebug(const char* function, const std::wstring& text) const
 {
-    if (QELLog_isDebugEnabled(m_logger)) QELLog(m_logger, 5, __FILE__, __LINE__, function, text.c_str());
+    if (QELLog_isDebugEnabled(m_logger)) QELLog(m_logger, 5, kSourceFile, __LINE__, function, text.c_str());
 }
 
 std::wstring OrvanePrtImpl::iniPath() const
 {
-    std::lock_guard<std::mutex> lock(m_fileMutex);
+    orvaneutils::LockGuard lock(m_fileLock);
     return m_strIniPath;
 }
 
 void OrvanePrtImpl::InitalizePRTRelatedFilePaths()
 {
-    std::lock_guard<std::mutex> lock(m_fileMutex);
+    orvaneutils::LockGuard lock(m_fileLock);
     initializePathsLocked();
 }
 
@@ -87,21 +165,25 @@ void OrvanePrtImpl::initializePathsLocked()
     std::wstring folder = orvaneutils::FileUtils::getUserTempDirectory();
     m_strIniPath = folder.empty() ? std::wstring() : folder + kIniFileName;
     if (QELLog_isDebugEnabled(m_logger))
-        QELLog(m_logger, 5, __FILE__, __LINE__, "OrvanePrtImpl::InitalizePRTRelatedFilePaths",
+        QELLog(m_logger, 5, kSourceFile, __LINE__, "OrvanePrtImpl::InitalizePRTRelatedFilePaths",
                (L"PRT related files - Ini: " + m_strIniPath).c_str());
 }
 
 void OrvanePrtImpl::createIniFile()
 {
-    std::lock_guard<std::mutex> lock(m_fileMutex);
+    orvaneutils::LockGuard lock(m_fileLock);
+    FileTurn turn(*this);
+    if (!turn) return;
+    m_bFileStarted.store(true);
     createIniFileLocked();
+    m_bFileMade.store(!m_strIniPath.empty());
 }
 
 void OrvanePrtImpl::createIniFileLocked()
 {
     logDebug("OrvanePrtImpl::createIniFile", L"Creating the initial content of the .ini file.");
     if (m_strIniPath.empty()) {
-        QELLog(m_logger, 2, __FILE__, __LINE__, "OrvanePrtImpl::createIniFile",
+        QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::createIniFile",
                "There is no private folder for the problem-report settings file; it is not written.");
         return;
     }
@@ -109,26 +191,33 @@ void OrvanePrtImpl::createIniFileLocked()
     ::unlink(narrow.c_str());
     struct stat st{};
     if (::lstat(narrow.c_str(), &st) != 0 && errno == ENOENT) orvaneutils::PrivateProfile::createEmptyFile(m_strIniPath);
-    setPRTConfigLocked(L"Config", L"ProcessID", hex(static_cast<uint32_t>(::getpid())));
+    m_fileKeys.clear();
+    std::wstring processId = hex(static_cast<uint32_t>(::getpid()));
+    logDebug("OrvanePrtImpl::setPRTConfig", L"Setting Config:ProcessID to 0x" + processId);
+    writeSettingLocked(prt::kConfigSection, L"ProcessID", processId);
 }
 
 void OrvanePrtImpl::setPRTConfig(const std::wstring& section, const std::wstring& key, const std::wstring& value)
 {
-    std::lock_guard<std::mutex> lock(m_fileMutex);
+    orvaneutils::LockGuard lock(m_fileLock);
+    FileTurn turn(*this);
+    if (!turn) return;  // a crash is writing the file
     setPRTConfigLocked(section, key, value);
 }
 
 void OrvanePrtImpl::setPRTConfigLocked(const std::wstring& section, const std::wstring& key, const std::wstring& value)
 {
     if (!m_bEnablePRT.load()) return;
+    if (!admitSettingLocked(section, key, value)) return;
     if (QELLog_isDebugEnabled(m_logger))
-        QELLog(m_logger, 5, __FILE__, __LINE__, "OrvanePrtImpl::setPRTConfig",
+        QELLog(m_logger, 5, kSourceFile, __LINE__, "OrvanePrtImpl::setPRTConfig",
                (L"Setting " + section + L":" + key + L" to 0x" + maskCredentials(value)).c_str());
-    if (m_strIniPath.empty()) {
-        // No file yet: the set-up writes it right after "ProcessID". A key
-        // given again keeps its place with the newer value.
+    if (!m_bFileMade.load()) {
+        // No file of this process yet: the set-up writes it right after
+        // "ProcessID". A key given again keeps its place with the newer value.
+        const std::wstring s = comparable(section), k = comparable(key);
         for (auto& pending : m_pendingSettings) {
-            if (std::get<0>(pending) == section && std::get<1>(pending) == key) {
+            if (comparable(std::get<0>(pending)) == s && comparable(std::get<1>(pending)) == k) {
                 std::get<2>(pending) = value;
                 return;
             }
@@ -136,6 +225,50 @@ void OrvanePrtImpl::setPRTConfigLocked(const std::wstring& section, const std::w
         m_pendingSettings.emplace_back(section, key, value);
         return;
     }
+    writeSettingLocked(section, key, value);
+}
+
+bool OrvanePrtImpl::admitSettingLocked(const std::wstring& section, const std::wstring& key, const std::wstring& value)
+{
+    auto refuse = [&](const std::wstring& why) {
+        QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::setPRTConfig",
+               (L"The problem-report setting " + shown(section) + L":" + shown(key) + L" was refused: " + why).c_str());
+        return false;
+    };
+    if (value.size() > prt::kMaxSettingValueLength)
+        return refuse(L"its value is longer than " + std::to_wstring(prt::kMaxSettingValueLength) + L" characters.");
+    if (section.size() > prt::kMaxSettingNameLength || key.size() > prt::kMaxSettingNameLength)
+        return refuse(L"its name is longer than " + std::to_wstring(prt::kMaxSettingNameLength) + L" characters.");
+
+    std::pair<std::wstring, std::wstring> id(comparable(section), comparable(key));
+    if (m_fileKeys.count(id) > 0) return true;
+    const std::wstring config = comparable(prt::kConfigSection), paths = comparable(prt::kAdditionalPathsSection);
+    auto isFixed = [&config](const std::pair<std::wstring, std::wstring>& entry) {
+        if (entry.first != config) return false;
+        for (const wchar_t* fixed : prt::kConfigKeys)
+            if (entry.second == comparable(fixed)) return true;
+        return false;
+    };
+    if (!isFixed(id)) {
+        size_t additional = 0, others = 0;
+        for (const auto& entry : m_fileKeys) {
+            if (entry.first == paths) ++additional;
+            else if (!isFixed(entry)) ++others;
+        }
+        if (id.first == paths && additional >= prt::kMaxAdditionalPrtPaths)
+            return refuse(L"the settings file holds " + std::to_wstring(prt::kMaxAdditionalPrtPaths) +
+                          L" additional paths already.");
+        if (id.first != paths && others >= prt::kMaxOtherSettings)
+            return refuse(L"the settings file holds " + std::to_wstring(prt::kMaxOtherSettings) +
+                          L" further keys already.");
+    }
+    m_fileKeys.insert(std::move(id));
+    return true;
+}
+
+void OrvanePrtImpl::writeSettingLocked(const std::wstring& section, const std::wstring& key, const std::wstring& value)
+{
+    m_fileKeys.emplace(comparable(section), comparable(key));
     orvaneutils::PrivateProfile::writeString(section, key, value, m_strIniPath);
 }
 
@@ -143,65 +276,84 @@ void OrvanePrtImpl::setEnablePRT(const std::wstring& text)
 {
     bool flag = orvaneutils::toBool(text, false);
     logDebug("OrvanePrtImpl::setEnablePRT", flag ? L"enablePRT: true" : L"enablePRT: false");
-    std::lock_guard<std::mutex> lock(m_fileMutex);
+    orvaneutils::LockGuard lock(m_fileLock);
     m_bEnablePRT.store(flag);
     if (flag) return;
+    FileTurn turn(*this);
+    if (!turn) return;
     m_pendingSettings.clear();
+    m_fileKeys.clear();
     if (!m_strIniPath.empty()) ::unlink(orvaneutils::toString(m_strIniPath).c_str());
 }
 
-void OrvanePrtImpl::DoInitliazePRT()
+void OrvanePrtImpl::installCrashHandlers()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_setUpMutex);
-        ++m_setUpRunning;
-    }
-    struct Done {
-        OrvanePrtImpl* self;
-        ~Done()
-        {
-            {
-                std::lock_guard<std::mutex> lock(self->m_setUpMutex);
-                --self->m_setUpRunning;
-            }
-            self->m_setUpDone.notify_all();
-        }
-    } done{this};
-
-    orvaneutils::ensureAlternateSignalStack();
-    if (!m_bEnablePRT.load() || m_bInstalled.exchange(true)) return;
+    orvaneutils::LockGuard lock(m_installLock);
+    if (m_bRemoved.load() || m_bInstalled.load() || !m_bEnablePRT.load()) return;
     logDebug("OrvanePrtImpl::DoInitliazePRT", L"Initializing PRT hook.");
     m_dwInitTick.store(prt::tickCount());
     std::wstring path;
     {
-        // Path, fresh file and the settings kept for it in one step, so that
-        // no setter writes into the file that is about to be replaced.
-        std::lock_guard<std::mutex> lock(m_fileMutex);
+        orvaneutils::LockGuard fileLock(m_fileLock);
         initializePathsLocked();
-        createIniFileLocked();
-        if (!m_strIniPath.empty()) {
-            for (const auto& [section, key, value] : m_pendingSettings)
-                orvaneutils::PrivateProfile::writeString(section, key, value, m_strIniPath);
-            m_pendingSettings.clear();
-        }
         path = m_strIniPath;
     }
-    if (!prt::prepareCrashLaunchPlan(path, readTestMode()))
-        QELLog(m_logger, 2, __FILE__, __LINE__, "OrvanePrtImpl::DoInitliazePRT",
+    auto plan = std::make_unique<prt::CrashLaunchPlan>();
+    if (!prt::prepareCrashLaunchPlan(*plan, path, readTestMode()))
+        QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::DoInitliazePRT",
                "The problem-report tool's launch after a crash could not be prepared.");
+    m_plan = std::move(plan);  // complete before the handlers can reach it
     installHandlers();
+    m_bInstalled.store(true);
 }
 
-void OrvanePrtImpl::waitForSetUp()
+void OrvanePrtImpl::DoInitliazePRT()
 {
-    std::unique_lock<std::mutex> lock(m_setUpMutex);
-    m_setUpDone.wait(lock, [this] { return m_setUpRunning == 0; });
+    m_setUp->enter();
+    struct Leave {
+        SetUpCount& count;
+        ~Leave() { count.leave(); }
+    } leave{*m_setUp};
+
+    orvaneutils::ensureAlternateSignalStack();
+    installCrashHandlers();  // nothing to do after the host's start-up did it
+    if (!m_bInstalled.load() || !m_bEnablePRT.load() || m_bFileStarted.exchange(true)) return;
+    // The fresh file, "ProcessID" and the settings kept for it in one turn,
+    // so that no setter writes into the file that is about to be replaced.
+    orvaneutils::LockGuard lock(m_fileLock);
+    FileTurn turn(*this);
+    if (!turn) return;  // a crash came first and makes the file itself
+    createIniFileLocked();
+    if (m_strIniPath.empty()) return;
+    for (const auto& [section, key, value] : m_pendingSettings) writeSettingLocked(section, key, value);
+    m_pendingSettings.clear();
+    m_bFileMade.store(true);
+}
+
+std::shared_ptr<void> OrvanePrtImpl::announceSetUp()
+{
+    struct Token {
+        explicit Token(std::shared_ptr<SetUpCount> c) : count(std::move(c)) { count->enter(); }
+        ~Token() { count->leave(); }
+        std::shared_ptr<SetUpCount> count;
+    };
+    return std::make_shared<Token>(m_setUp);
+}
+
+void OrvanePrtImpl::waitForSetUp() { m_setUp->waitUntilIdle(); }
+
+void OrvanePrtImpl::removeCrashHandlers()
+{
+    m_bRemoved.store(true);
+    orvaneutils::LockGuard lock(m_installLock);
+    if (!m_bInstalled.exchange(false)) return;
+    uninstallHandlers();
 }
 
 void OrvanePrtImpl::StartProblemReport(int32_t mode, int32_t triggerSource)
 {
     m_eTriggerSrc.store(triggerSource);
-    QELLog(m_logger, 4, __FILE__, __LINE__, "OrvanePrtImpl::StartProblemReport",
+    QELLog(m_logger, 4, kSourceFile, __LINE__, "OrvanePrtImpl::StartProblemReport",
            (L"Problem reporting is started,m_eTriggerSrc=" + std::to_wstring(triggerSource)).c_str());
     m_bCrash.store(false);
     startOrvanePrt(nullptr, mode);
@@ -258,10 +410,16 @@ orvaneutils::ChildProcess OrvanePrtImpl::launchExe(int32_t mode)
     orvaneutils::SpawnOptions options;
     // The windowless variant gets no terminal either.
     options.nullStandardStreams = m_eTriggerSrc.load() == prt::kWindowlessTriggerSource;
-    orvaneutils::ChildProcess tool = orvaneutils::ProcessUtils::spawn(argv, options);
-    if (tool.valid())
-        QELLog(m_logger, 4, __FILE__, __LINE__, "OrvanePrtImpl::launchExe", "Managed to launch HalvoOrvanePrt.exe.");
-    else
-        QELLog(m_logger, 2, __FILE__, __LINE__, "OrvanePrtImpl::launchExe", "Could not launch HalvoOrvanePrt.exe.");
+    int error = 0;
+    orvaneutils::ChildProcess tool = orvaneutils::ProcessUtils::spawn(argv, options, &error);
+    if (tool.valid()) {
+        QELLog(m_logger, 4, kSourceFile, __LINE__, "OrvanePrtImpl::launchExe", "Managed to launch HalvoOrvanePrt.exe.");
+    } else {
+        QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::launchExe", "Could not launch HalvoOrvanePrt.exe.");
+        QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::launchExe",
+               (L"The problem-report tool " + orvaneutils::toWideString(argv[0]) + L" could not be started: " +
+                orvaneutils::errorCodeAsString(error))
+                   .c_str());
+    }
     return tool;
 }

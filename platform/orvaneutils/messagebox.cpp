@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
+#include "orvaneutils/lock.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
 #include "ryx/threadutils.h"
@@ -25,35 +24,38 @@ QELLoggerHandle promptLogger()
 }
 
 struct Session {
-    std::mutex mutex;
-    std::condition_variable cancelled;
-    bool quit = false;
+    orvaneutils::Lock lock;
+    orvaneutils::ConditionVariable cancelled;
+    bool quit OMBRIX_GUARDED_BY(lock) = false;
 
     void cancel()
     {
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            orvaneutils::LockGuard guard(lock);
             quit = true;
         }
         cancelled.notify_all();
     }
     bool isCancelled()
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        orvaneutils::LockGuard guard(lock);
         return quit;
     }
     bool waitFor(std::chrono::milliseconds timeout)
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        return cancelled.wait_for(lock, timeout, [this] { return quit; });
+        orvaneutils::UniqueLock held(lock);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!quit)
+            if (cancelled.wait_until(held, deadline) == std::cv_status::timeout) break;
+        return quit;
     }
 };
 
 struct Prompts {
-    std::mutex mutex;
-    orvaneutils::PromptHook hook;
-    std::map<DWORD, std::shared_ptr<Session>> open;
-    std::set<DWORD> pendingQuits;
+    orvaneutils::Lock lock;
+    orvaneutils::PromptHook hook OMBRIX_GUARDED_BY(lock);
+    std::map<DWORD, std::shared_ptr<Session>> open OMBRIX_GUARDED_BY(lock);
+    std::set<DWORD> pendingQuits OMBRIX_GUARDED_BY(lock);
 };
 
 Prompts& prompts()
@@ -91,7 +93,7 @@ int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT ty
     auto session = std::make_shared<Session>();
     orvaneutils::PromptHook hook;
     {
-        std::lock_guard<std::mutex> lock(p.mutex);
+        orvaneutils::LockGuard lock(p.lock);
         if (p.pendingQuits.erase(self) > 0) return 0;
         p.open[self] = session;
         hook = p.hook;
@@ -117,7 +119,7 @@ int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT ty
         answer = IDNO;
     }
     {
-        std::lock_guard<std::mutex> lock(p.mutex);
+        orvaneutils::LockGuard lock(p.lock);
         p.open.erase(self);
     }
     return session->isCancelled() ? 0 : answer;
@@ -132,7 +134,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM, LPARAM)
     Prompts& p = prompts();
     std::shared_ptr<Session> session;
     {
-        std::lock_guard<std::mutex> lock(p.mutex);
+        orvaneutils::LockGuard lock(p.lock);
         auto it = p.open.find(threadId);
         if (it != p.open.end()) {
             session = it->second;
@@ -153,15 +155,22 @@ namespace orvaneutils {
 void Prompt::setHook(PromptHook hook)
 {
     Prompts& p = prompts();
-    std::lock_guard<std::mutex> lock(p.mutex);
+    orvaneutils::LockGuard lock(p.lock);
     p.hook = std::move(hook);
 }
 
 bool Prompt::isShowing(DWORD threadId)
 {
     Prompts& p = prompts();
-    std::lock_guard<std::mutex> lock(p.mutex);
+    orvaneutils::LockGuard lock(p.lock);
     return p.open.count(threadId) > 0;
+}
+
+void Prompt::discardQuit(DWORD threadId)
+{
+    Prompts& p = prompts();
+    orvaneutils::LockGuard lock(p.lock);
+    p.pendingQuits.erase(threadId);
 }
 
 }  // namespace orvaneutils

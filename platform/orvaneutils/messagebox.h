@@ -74,6 +74,10 @@ public:
     static void setHook(PromptHook hook);
     // Whether a prompt is open on that thread now. For tests.
     static bool isShowing(DWORD threadId);
+    // Drops a WM_QUIT that waits for that thread's next prompt (one posted
+    // after its prompt had closed), so that it cannot close a later question.
+    // Any thread.
+    static void discardQuit(DWORD threadId);
 };
 
 }  // namespace orvaneutils

@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "orvaneutils/lock.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
 
@@ -28,10 +28,12 @@ QELLoggerHandle profileLogger()
     return logger;
 }
 
-std::mutex& fileMutex()
+// Serialises the writers of this process: each reads the whole file, edits it
+// and renames its copy over it. Writers may run during static destruction.
+orvaneutils::Lock& fileLock()
 {
-    static std::mutex* m = new std::mutex;  // writers may run during static destruction
-    return *m;
+    static orvaneutils::Lock* lock = new orvaneutils::Lock;
+    return *lock;
 }
 
 // ---- texts -----------------------------------------------------------------
@@ -325,9 +327,11 @@ int writeEdited(const char* path, const char* tempPath, const char16_t* in, size
 
 // Opens the existing file for reading. Returns the descriptor, -1 when there is
 // none (a fresh file), or -2 with `error` set when the path may not be used.
+// Opened without blocking: whatever lies at the path (a FIFO that no one
+// writes) must not hold the writer, which then holds every other one.
 int openExisting(const char* path, int& error)
 {
-    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return -1;
         error = errno;
@@ -336,6 +340,12 @@ int openExisting(const char* path, int& error)
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = EINVAL;
+        ::close(fd);
+        return -2;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = errno;
         ::close(fd);
         return -2;
     }
@@ -405,7 +415,7 @@ bool PrivateProfile::writeString(const std::wstring& section, const std::wstring
     }
     std::string narrow = toString(path);
 
-    std::lock_guard<std::mutex> lock(fileMutex());
+    orvaneutils::LockGuard lock(fileLock());
     int error = 0;
     int fd = openExisting(narrow.c_str(), error);
     if (fd == -2) {
@@ -451,7 +461,7 @@ bool PrivateProfile::writeString(const std::wstring& section, const std::wstring
 bool PrivateProfile::createEmptyFile(const std::wstring& path)
 {
     std::string narrow = toString(path);
-    std::lock_guard<std::mutex> lock(fileMutex());
+    orvaneutils::LockGuard lock(fileLock());
     int fd = ::open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         QELLog(profileLogger(), 2, __FILE__, __LINE__, __func__,

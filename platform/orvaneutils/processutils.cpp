@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "orvaneutils/lock.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
 
@@ -30,9 +29,9 @@ QELLoggerHandle processLogger()
 
 // Children handed to the reaper: false while running, true once reaped.
 struct Reaper {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::map<pid_t, bool> children;
+    Lock lock;
+    ConditionVariable changed;
+    std::map<pid_t, bool> children OMBRIX_GUARDED_BY(lock);
 };
 
 Reaper& reaper()
@@ -70,7 +69,7 @@ void ChildProcess::release()
     m_pid = -1;
     Reaper& r = reaper();
     {
-        std::lock_guard<std::mutex> lock(r.mutex);
+        LockGuard lock(r.lock);
         r.children[pid] = false;
     }
     try {
@@ -80,7 +79,7 @@ void ChildProcess::release()
             PreparedSpawn::waitForExit(pid);
             Reaper& rr = reaper();
             {
-                std::lock_guard<std::mutex> lock(rr.mutex);
+                LockGuard lock(rr.lock);
                 rr.children[pid] = true;
             }
             rr.changed.notify_all();
@@ -121,11 +120,15 @@ ChildProcess ProcessUtils::spawn(const std::vector<std::string>& argv, const Spa
 bool ProcessUtils::waitUntilReaped(pid_t pid, std::chrono::milliseconds timeout)
 {
     Reaper& r = reaper();
-    std::unique_lock<std::mutex> lock(r.mutex);
-    bool reaped = r.changed.wait_for(lock, timeout, [&] {
+    UniqueLock lock(r.lock);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool reaped = false, timedOut = false;
+    while (true) {
         auto it = r.children.find(pid);
-        return it == r.children.end() || it->second;
-    });
+        reaped = it == r.children.end() || it->second;
+        if (reaped || timedOut) break;
+        timedOut = r.changed.wait_until(lock, deadline) == std::cv_status::timeout;
+    }
     auto it = r.children.find(pid);
     if (it == r.children.end()) return false;
     if (reaped && it->second) {

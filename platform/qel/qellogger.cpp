@@ -1,9 +1,11 @@
 #include "qel/qellogger.h"
 
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -236,4 +238,129 @@ void qel::LogCapture::clear()
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->records.clear();
+}
+
+// ---- records written without allocation, for crash handlers ----------------
+
+namespace {
+
+// Appends `text` to `out` (capacity `cap`, `used` so far), keeping the record
+// on one line as every record is: a line break becomes a backslash and 'n'
+// (or 'r'). Returns the new length.
+size_t appendOneLine(char* out, size_t used, size_t cap, const char* text)
+{
+    for (; text && *text && used < cap; ++text) {
+        char c = *text;
+        if (c == '\n' || c == '\r') {
+            if (used + 2 > cap) break;
+            out[used++] = '\\';
+            out[used++] = c == '\n' ? 'n' : 'r';
+        } else {
+            out[used++] = c;
+        }
+    }
+    return used;
+}
+
+size_t appendDecimal(char* out, size_t used, size_t cap, unsigned long value, int width)
+{
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n < width) digits[n++] = '0';
+    while (n > 0 && used < cap) out[used++] = digits[--n];
+    return used;
+}
+
+// "YYYY-MM-DDTHH:MM:SS.mmmZ" of the realtime clock, without gmtime (which
+// takes the time-zone lock).
+size_t appendUtcStamp(char* out, size_t used, size_t cap)
+{
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    long long seconds = now.tv_sec;
+    long long days = seconds / 86400;
+    long long rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
+    long long z = days + 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long year = yoe + era * 400;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    long long day = doy - (153 * mp + 2) / 5 + 1;
+    long long month = mp < 10 ? mp + 3 : mp - 9;
+    if (month <= 2) ++year;
+    used = appendDecimal(out, used, cap, static_cast<unsigned long>(year), 4);
+    used = appendOneLine(out, used, cap, "-");
+    used = appendDecimal(out, used, cap, static_cast<unsigned long>(month), 2);
+    used = appendOneLine(out, used, cap, "-");
+    used = appendDecimal(out, used, cap, static_cast<unsigned long>(day), 2);
+    used = appendOneLine(out, used, cap, "T");
+    used = appendDecimal(out, used, cap, static_cast<unsigned long>(rest / 3600), 2);
+    used = appendOneLine(out, used, cap, ":");
+    used = appendDecimal(out, used, cap, static_cast<unsigned long>(rest / 60 % 60), 2);
+    used = appendOneLine(out, used, cap, ":");
+    used = appendDecimal(out, used, cap, static_cast<unsigned long>(rest % 60), 2);
+    used = appendOneLine(out, used, cap, ".");
+    used = appendDecimal(out, used, cap, static_cast<unsigned long>(now.tv_nsec / 1000000), 3);
+    return appendOneLine(out, used, cap, "Z");
+}
+
+}  // namespace
+
+void qel::prepareRecord(PreparedRecord& record, QELLoggerHandle logger, int level, const char* file, int line,
+                        const char* function, const char* message) noexcept
+{
+    registry();  // the destination exists before any crash
+    record.logger = logger;
+    record.level = level;
+    const size_t cap = sizeof record.text - 1;
+    size_t used = appendOneLine(record.text, 0, cap, logger ? logger->name.c_str() : "");
+    used = appendOneLine(record.text, used, cap, " L");
+    used = appendDecimal(record.text, used, cap, static_cast<unsigned long>(level < 0 ? 0 : level), 1);
+    used = appendOneLine(record.text, used, cap, " ");
+    used = appendOneLine(record.text, used, cap, baseName(file));
+    used = appendOneLine(record.text, used, cap, ":");
+    used = appendDecimal(record.text, used, cap, static_cast<unsigned long>(line < 0 ? 0 : line), 1);
+    used = appendOneLine(record.text, used, cap, " ");
+    used = appendOneLine(record.text, used, cap, function ? function : "");
+    used = appendOneLine(record.text, used, cap, ": ");
+    used = appendOneLine(record.text, used, cap, message ? message : "");
+    record.text[used] = 0;
+    record.length = used;
+}
+
+void qel::writePreparedRecord(const PreparedRecord& record, std::initializer_list<const char*> details) noexcept
+{
+    if (!record.logger || record.logger->level.load() < record.level) return;
+    char line[2048];
+    const size_t cap = sizeof line - 1;  // room for the line end
+    size_t used = appendUtcStamp(line, 0, cap);
+    used = appendOneLine(line, used, cap, " [");
+    used = appendDecimal(line, used, cap, static_cast<unsigned long>(::syscall(SYS_gettid)), 1);
+    used = appendOneLine(line, used, cap, "] ");
+    used = appendOneLine(line, used, cap, record.text);
+    for (const char* detail : details) used = appendOneLine(line, used, cap, detail);
+    line[used++] = '\n';
+
+    // The stream is flushed after every record, so the descriptor's end is
+    // the log's end; the file is opened for appending.
+    FILE* sink = __atomic_load_n(&registry().sink, __ATOMIC_ACQUIRE);
+    int fd = sink ? ::fileno(sink) : STDERR_FILENO;
+    size_t done = 0;
+    while (done < used) {
+        ssize_t n = ::write(fd, line + done, used - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
 }

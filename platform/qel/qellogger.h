@@ -13,6 +13,8 @@
 // QELLog_isDebugEnabled answered nonzero.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -83,5 +85,32 @@ private:
 // Internal: the record sink shared with the user-interface log.
 OMBRIX_PLATFORM_API void writeRecord(const std::string& logger, int level, const char* file, int line,
                                      const char* function, const std::string& message, bool uiLog);
+
+// A record composed before it is needed, for code that may not allocate, take
+// a lock or go through stdio when the time comes: a crash handler. Preparing
+// lays out the logger, level, file:line, function and message; writing adds
+// the time and the thread of the moment and appends texts to the message,
+// then hands the one line to the log's destination (OMBRIX_LOG_FILE or
+// stderr) with a single write(2). The line looks as any other record's.
+// Records written this way are not seen by LogCapture.
+struct PreparedRecord {
+    QELLoggerHandle logger = nullptr;
+    int level = 0;
+    size_t length = 0;
+    char text[480] = {};  // "<logger> L<level> <file>:<line> <function>: <message>", cut to fit
+};
+
+// Any thread, at any time before the record is written; allocates nothing
+// itself, but may create the logging registry on its first use.
+OMBRIX_PLATFORM_API void prepareRecord(PreparedRecord& record, QELLoggerHandle logger, int level, const char* file,
+                                       int line, const char* function, const char* message) noexcept;
+
+// Writes the record when its logger's level admits it, each of `details`
+// (UTF-8, zero-terminated; null ones are skipped) appended to the message in
+// order; a line longer than 2 KiB is cut. Async-signal-safe: it allocates
+// nothing, takes no lock and calls only clock_gettime, gettid and write.
+// A destination changed by setLogFile at the same moment may miss the line.
+OMBRIX_PLATFORM_API void writePreparedRecord(const PreparedRecord& record,
+                                             std::initializer_list<const char*> details = {}) noexcept;
 
 }  // namespace qel

@@ -1,9 +1,12 @@
 #include "impl/internal/prt_launchplan.h"
 
+#include <sys/mman.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstring>
 
+#include "impl/internal/prt_settingsbounds.h"
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/privateprofile.h"
 #include "orvaneutils/stringutils.h"
@@ -33,9 +36,11 @@ bool copyPath(const std::string& from, char (&to)[PATH_MAX])
     return true;
 }
 
-// The crash path's own settings writes are small; the file holds the host's
-// settings, which are far smaller than this.
-constexpr size_t kMaxSettingsFileBytes = 256 * 1024;
+// Enough for the tool's launch (its stack and what the kernel needs of the
+// process) and for the crashing thread's stack to grow a little.
+constexpr size_t kCrashHeadroomBytes = 512 * 1024;
+
+std::atomic<void*> s_headroom{nullptr};
 
 }  // namespace
 
@@ -94,15 +99,8 @@ uint32_t tickCount()
     return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
-CrashLaunchPlan& crashLaunchPlan()
+bool prepareCrashLaunchPlan(CrashLaunchPlan& plan, const std::wstring& iniPath, bool testMode)
 {
-    static CrashLaunchPlan* plan = new CrashLaunchPlan;  // used until the very end of the process
-    return *plan;
-}
-
-bool prepareCrashLaunchPlan(const std::wstring& iniPath, bool testMode)
-{
-    CrashLaunchPlan& plan = crashLaunchPlan();
     plan.hasIniPath = !iniPath.empty() && copyPath(orvaneutils::toString(iniPath), plan.iniPath);
     std::string folder = orvaneutils::toString(orvaneutils::FileUtils::getExecutableDirectory());
     bool ok = copyPath(folder + toolFileName(0), plan.toolPath[0]) &&
@@ -111,7 +109,23 @@ bool prepareCrashLaunchPlan(const std::wstring& iniPath, bool testMode)
     for (int i = 0; i < 2; ++i)
         if (!plan.spawn[i]) plan.spawn[i] = std::make_unique<orvaneutils::PreparedSpawn>(i == 1);
     orvaneutils::PrivateProfile::reserveSignalSafeBuffers(kMaxSettingsFileBytes);
+    reserveCrashHeadroom();
     return ok && plan.spawn[0]->ready() && plan.spawn[1]->ready();
+}
+
+void reserveCrashHeadroom()
+{
+    static std::atomic<bool> reserved{false};
+    if (reserved.exchange(true)) return;
+    // Writable and private, so that it counts against the limits it stands in
+    // for; never touched, so it costs no memory.
+    void* memory = ::mmap(nullptr, kCrashHeadroomBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory != MAP_FAILED) s_headroom.store(memory);
+}
+
+void releaseCrashHeadroom() noexcept
+{
+    if (void* memory = s_headroom.exchange(nullptr)) ::munmap(memory, kCrashHeadroomBytes);
 }
 
 }  // namespace prt

@@ -1,7 +1,8 @@
 // What the problem-report launcher needs to start the tool, in a form that a
 // crash handler can use: the tool's switches composed from constant texts, and
 // number formatting into caller buffers. Nothing here allocates, locks or logs,
-// except prepareCrashLaunchPlan, which runs before any crash.
+// except prepareCrashLaunchPlan and reserveCrashHeadroom, which run before any
+// crash.
 #pragma once
 
 #include <limits.h>
@@ -52,8 +53,9 @@ size_t formatDecimal(int64_t value, char* out);
 // Milliseconds of a monotonic clock, wrapping at 2^32 as GetTickCount does.
 uint32_t tickCount();
 
-// Everything the crash path needs, filled once before the handlers are
-// installed and read only afterwards.
+// Everything the crash path needs to start the tool, filled before the crash
+// handlers are installed and only read afterwards. One per problem-report
+// object; never copied.
 struct CrashLaunchPlan {
     char iniPath[PATH_MAX] = {};
     bool hasIniPath = false;
@@ -62,9 +64,15 @@ struct CrashLaunchPlan {
     std::unique_ptr<orvaneutils::PreparedSpawn> spawn[2];  // [1] with null standard streams
 };
 
-CrashLaunchPlan& crashLaunchPlan();
+// Fills the plan and reserves the crash-time writer's buffers for the largest
+// settings file. False when a path does not fit or the launch cannot be prepared.
+bool prepareCrashLaunchPlan(CrashLaunchPlan& plan, const std::wstring& iniPath, bool testMode);
 
-// Fills the plan. False when a path does not fit or the launch cannot be prepared.
-bool prepareCrashLaunchPlan(const std::wstring& iniPath, bool testMode);
+// Address space held back for the crash path, given back when a crash is
+// reported, so that starting the tool finds room even when the process has
+// used up all it may have. Reserved once per process; release is
+// async-signal-safe and gives it back once.
+void reserveCrashHeadroom();
+void releaseCrashHeadroom() noexcept;
 
 }  // namespace prt

@@ -14,8 +14,9 @@ namespace {
 constexpr const wchar_t* kResourceSet = L"OBRRES";
 constexpr const char* kDocumentVersion = "20181218";
 
-// The product name stays as in English in every language.
-const std::vector<HangTexts> kTexts = {
+// The product name stays as in English in every language. Never destroyed: a
+// thread may still ask for a text while the process exits.
+const std::vector<HangTexts>& kTexts = *new std::vector<HangTexts>{
     {L"AR", 1025, L"يبدو أن Halvo Orvane لا يستجيب. هل تريد إنهاء التطبيق؟", L"Halvo Orvane لا يستجيب"},
     {L"BG", 1026, L"Изглежда, че Halvo Orvane не отговаря. Искате ли да затворите приложението?",
      L"Halvo Orvane не отговаря"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "impl/internal/prt_settingsbounds.h"
 #include "prttestsupport.h"
 #include "testsupport.h"
 
@@ -213,12 +214,42 @@ TEST(CrashHandlers, AMissingToolIsLoggedAndTheProcessStillEnds)
     std::string lonely = scratch + "lonely/";
     std::filesystem::create_directories(lonely);
     std::filesystem::copy_file(prt_test::programDir() + "prt-crasher", lonely + "prt-crasher");
-    CrashRun run = runCrasher(scratch, {"segv-worker"}, "", lonely);
+    const std::string why = "The problem-report tool " + lonely + "HalvoOrvanePrt.exe could not be started: No such file "
+                            "or directory";
+    // A crash, and a report the host asks for: both name the path and the reason.
+    for (std::string scenario : {"segv-worker", "manual-report"}) {
+        SCOPED_TRACE(scenario);
+        CrashRun run = runCrasher(scratch + scenario + "/", {scenario}, "", lonely);
+        ASSERT_TRUE(run.child.finished);
+        if (scenario == "segv-worker") {
+            ASSERT_TRUE(WIFSIGNALED(run.child.status));
+            EXPECT_EQ(SIGSEGV, WTERMSIG(run.child.status));
+        } else {
+            ASSERT_TRUE(WIFEXITED(run.child.status));
+            EXPECT_EQ(0, WEXITSTATUS(run.child.status));
+        }
+        EXPECT_TRUE(run.records.empty());
+        EXPECT_TRUE(logHas(run.log, "Ombrix", 2, "Could not launch HalvoOrvanePrt.exe.")) << run.log;
+        EXPECT_TRUE(logHas(run.log, "Ombrix", 2, why)) << run.log;
+    }
+}
+
+// Every key at its length bound, and as many keys as the file may hold: the
+// crash still writes its five values into the file the tool reads.
+TEST(CrashHandlers, AFullSettingsFileStillGetsTheCrashValues)
+{
+    CrashRun run = runCrasher(ombrix_test::scratchDir(), {"full-settings", "exit"});
     ASSERT_TRUE(run.child.finished);
-    ASSERT_TRUE(WIFSIGNALED(run.child.status));
-    EXPECT_EQ(SIGSEGV, WTERMSIG(run.child.status));
-    EXPECT_TRUE(run.records.empty());
-    EXPECT_TRUE(logHas(run.log, "Ombrix", 2, "Could not launch HalvoOrvanePrt.exe.")) << run.log;
+    ASSERT_EQ(1u, run.records.size()) << run.log;
+    const prt_test::IniFile& ini = run.records[0].ini;
+    EXPECT_EQ(hex(static_cast<uint32_t>(run.child.pid)), ini.value("Config", "ProcessID"));
+    for (const char* key : {"ExceptionAddress", "ThreadId", "Eip", "Esp", "Ebp"})
+        EXPECT_TRUE(isHex(ini.value("Config", key))) << key << "=" << ini.value("Config", key).substr(0, 40);
+    EXPECT_EQ(prt::kConfigKeyCount, ini.keys("Config").size());
+    size_t otherSections = 0;
+    for (const auto& line : ini.lines) otherSections += line.rfind("[S", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(prt::kMaxOtherSettings, otherSections);
+    EXPECT_EQ(prt::kMaxAdditionalPrtPaths, ini.keys("AdditionalPrtPaths").size());
 }
 
 }  // namespace

@@ -348,6 +348,114 @@ TEST(HangDetectorStop, StopClosesAnOpenQuestionWithoutARestart)
     detector->dropHeartbeats();
 }
 
+// A stop at each step of the question's road, with either answer: afterwards
+// no question is open, no watch restarts, and no answer reaches the
+// problem-report launcher (a Yes would end a client whose host is gone).
+enum class StopAt { InTheLastSleep, AfterTheLastMiss, QuestionMarkedNotOpen, QuestionOpen, AfterTheAnswer };
+
+struct StopCase {
+    const char* name;
+    StopAt at;
+    int answer;
+    size_t asked;  // how many times the user is asked
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StoppingDetector : public ScriptedDetector {
+public:
+    using ScriptedDetector::ScriptedDetector;
+
+    StopAt at = StopAt::InTheLastSleep;
+    std::thread stopper;  // a stop from another thread, as the host's teardown makes it
+
+    bool keepRunning() override
+    {
+        bool answer = ScriptedDetector::keepRunning();
+        // After the check that let the loop go on to its sixth miss.
+        if (at == StopAt::AfterTheLastMiss && recordedSleeps().size() == 6 && !m_stopped.exchange(true)) stop();
+        return answer;
+    }
+    int showHangDialog() override
+    {
+        if (at == StopAt::QuestionMarkedNotOpen) {
+            // The question is marked as showing, its prompt not open yet.
+            auto posted = m_quitPosted.get_future();
+            stopper = std::thread([this] { stop(); });
+            posted.wait();
+        }
+        int result = HangDetector::showHangDialog();
+        if (at == StopAt::AfterTheAnswer) stop();
+        return result;
+    }
+    bool postQuit(uint32_t threadId) override
+    {
+        bool posted = HangDetector::postQuit(threadId);
+        if (!m_quitSignalled.exchange(true)) m_quitPosted.set_value();
+        return posted;
+    }
+
+private:
+    std::atomic<bool> m_stopped{false};
+    std::promise<void> m_quitPosted;
+    std::atomic<bool> m_quitSignalled{false};
+};
+
+class HangDetectorStopSteps : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(HangDetectorStopSteps, LeaveNoQuestionOpenAndNothingThatEndsTheProcess)
+{
+    const StopCase& c = GetParam();
+    auto prt = std::make_shared<FakePrt>();
+    auto detector = std::make_shared<StoppingDetector>(prt);
+    detector->at = c.at;
+    std::atomic<size_t> asked{0};
+    std::promise<void> open;
+    orvaneutils::Prompt::setHook([&](const orvaneutils::PromptRequest& r) {
+        if (asked++ == 0) open.set_value();
+        if (c.at == StopAt::QuestionOpen) r.waitForCancel(std::chrono::seconds(10));
+        return c.answer;
+    });
+    if (c.at == StopAt::InTheLastSleep)
+        detector->onSleep = [&](size_t index) {
+            if (index == 5) detector->stop();
+        };
+
+    detector->start();
+    std::thread teardown;
+    if (c.at == StopAt::QuestionOpen) {
+        open.get_future().wait();
+        teardown = std::thread([&] { detector->stop(); });
+    }
+    detector->joinAll();
+    if (teardown.joinable()) teardown.join();
+    if (detector->stopper.joinable()) detector->stopper.join();
+
+    EXPECT_EQ(c.asked, asked.load());
+    EXPECT_EQ(0, prt->hangReports.load()) << "an answer after the stop reached the launcher";
+    EXPECT_EQ(1, detector->threadsStarted) << "the watch restarted after the stop";
+    EXPECT_FALSE(detector->isHangDialogShowing());
+    EXPECT_FALSE(orvaneutils::Prompt::isShowing(detector->watchdogThreadId()));
+    // Nothing is left for a later stop to wait for.
+    auto again = std::async(std::launch::async, [&] { detector->stop(); });
+    EXPECT_EQ(std::future_status::ready, again.wait_for(std::chrono::seconds(10)));
+    again.wait();
+    orvaneutils::Prompt::setHook(nullptr);
+    detector->dropHeartbeats();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Question, HangDetectorStopSteps,
+    ::testing::Values(StopCase{"InTheLastSleepYes", StopAt::InTheLastSleep, IDYES, 0},
+                      StopCase{"AfterTheLastMissYes", StopAt::AfterTheLastMiss, IDYES, 0},
+                      StopCase{"AfterTheLastMissNo", StopAt::AfterTheLastMiss, IDNO, 0},
+                      StopCase{"QuestionMarkedNotOpenYes", StopAt::QuestionMarkedNotOpen, IDYES, 0},
+                      StopCase{"QuestionOpenYes", StopAt::QuestionOpen, IDYES, 1},
+                      StopCase{"QuestionOpenNo", StopAt::QuestionOpen, IDNO, 1},
+                      StopCase{"AfterTheAnswerYes", StopAt::AfterTheAnswer, IDYES, 1},
+                      StopCase{"AfterTheAnswerNo", StopAt::AfterTheAnswer, IDNO, 1}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
 // The real dispatch: the heartbeat overtakes ordinary UI tasks.
 class FirstSleepGate : public HangDetector {
 public:

@@ -1,7 +1,9 @@
 // The problem-report launcher in this process: the settings file, manual
 // reports with the real stand-in tool, the switches, and the installation of
 // the handlers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "impl/internal/prt_launchplan.h"
+#include "impl/internal/prt_settingsbounds.h"
 #include "impl/orvaneprtimpl.h"
 #include "orvaneutils/keystate.h"
 #include "orvaneutils/processutils.h"
@@ -216,6 +219,97 @@ TEST_F(OrvanePrtTest, ShiftAddsTheDumpSwitchToAManualReportOnly)
     EXPECT_EQ((std::vector<std::string>{tool, "/flushed", "/eTriggerSrc:0", "/M", "/qdlcOIExDump", "/DARK"}),
               prt->toolCommandLine(4, false));
     orvaneutils::KeyState::setHook(nullptr);
+}
+
+// The bounds that keep the file within what a crash can rewrite: a refused
+// setting leaves the file as it was and names its key at level 2.
+TEST_F(OrvanePrtTest, SettingsBeyondTheFileBoundsAreRefusedAndNamed)
+{
+    auto prt = makePrt();
+    runSetUp(prt);
+    qel::LogCapture capture;
+    const std::wstring longest(prt::kMaxSettingValueLength, L'x');
+    const std::wstring realPath = L"/" + std::wstring(PATH_MAX - 2, L'p');  // as long as a path can be
+
+    struct Case {
+        const char* name;
+        std::wstring section, key, value;
+        bool accepted;
+        std::string refusal;  // in the level-2 record
+    };
+    const std::vector<Case> cases = {
+        {"a value at the bound", L"Config", L"LogServerURL", longest, true, ""},
+        {"a path as long as a path can be", L"AdditionalPrtPaths", L"Longest", realPath, true, ""},
+        {"a value over the bound", L"Config", L"PRTCertificateName", longest + L"x", false,
+         "The problem-report setting Config:PRTCertificateName was refused: its value is longer than 4096 characters."},
+        {"a key over the bound", L"AdditionalPrtPaths", std::wstring(prt::kMaxSettingNameLength + 1, L'k'), L"/tmp",
+         false, "The problem-report setting AdditionalPrtPaths:" + std::string(64, 'k') + "... was refused: its name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.clear();
+        std::string before = prt_test::readBytes(iniPath());
+        prt->setPRTConfig(c.section, c.key, c.value);
+        bool written = prt_test::readIni(iniPath()).has(orvaneutils::toString(c.section), orvaneutils::toString(c.key));
+        EXPECT_EQ(c.accepted, written);
+        if (!c.accepted) {
+            EXPECT_EQ(before, prt_test::readBytes(iniPath()));
+            EXPECT_TRUE(capture.contains("Ombrix", 2, c.refusal)) << c.refusal;
+        }
+    }
+
+    // The extra paths are bounded in number; a key already there (in any
+    // letter case) is no new key.
+    for (size_t i = 1; i < prt::kMaxAdditionalPrtPaths; ++i)
+        prt->setPRTConfig(L"AdditionalPrtPaths", L"Path" + std::to_wstring(i), L"/var/log/" + std::to_wstring(i));
+    EXPECT_EQ(prt::kMaxAdditionalPrtPaths, prt_test::readIni(iniPath()).keys("AdditionalPrtPaths").size());
+    capture.clear();
+    prt->setPRTConfig(L"AdditionalPrtPaths", L"OneTooMany", L"/var/log/more");
+    EXPECT_TRUE(capture.contains("Ombrix", 2,
+                                 "The problem-report setting AdditionalPrtPaths:OneTooMany was refused: the settings "
+                                 "file holds 32 additional paths already."));
+    prt->setPRTConfig(L"additionalprtpaths", L"PATH1", L"/srv/again");
+    IniFile ini = prt_test::readIni(iniPath());
+    EXPECT_FALSE(ini.has("AdditionalPrtPaths", "OneTooMany"));
+    EXPECT_EQ("/srv/again", ini.value("AdditionalPrtPaths", "Path1"));
+
+    // So are the keys outside the fixed set; the fixed ones always pass.
+    for (size_t i = 0; i < prt::kMaxOtherSettings; ++i) prt->setPRTConfig(L"Config", L"Extra" + std::to_wstring(i), L"1");
+    capture.clear();
+    prt->setPRTConfig(L"Other", L"Extra", L"1");
+    EXPECT_TRUE(capture.contains("Ombrix", 2, "Other:Extra was refused: the settings file holds 8 further keys already."));
+    prt->setPRTConfig(L"Config", L"DeleteLogs", L"true");
+    EXPECT_EQ("true", prt_test::readIni(iniPath()).value("Config", "DeleteLogs"));
+    EXPECT_LE(prt_test::readBytes(iniPath()).size(), prt::kMaxSettingsFileBytes);
+}
+
+// A FIFO planted at the settings path after the set-up: every setter refuses
+// it at once, from any thread, and none waits for the others.
+TEST_F(OrvanePrtTest, AFifoAtTheSettingsPathBlocksNoSetter)
+{
+    auto prt = makePrt();
+    runSetUp(prt);
+    ASSERT_EQ(0, ::unlink(iniPath().c_str()));
+    ASSERT_EQ(0, ::mkfifo(iniPath().c_str(), 0600));
+    qel::LogCapture capture;
+    auto first = std::async(std::launch::async, [&] { prt->setPRTConfig(L"Config", L"LangID", L"1033"); });
+    auto second = std::async(std::launch::async, [&] { prt->setPRTConfig(L"Config", L"ProductName", L"Orvane"); });
+    bool done = first.wait_for(std::chrono::seconds(10)) == std::future_status::ready &&
+                second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!done) {
+        // Lets the blocked opens complete, so that the test can end.
+        for (int i = 0; i < 2; ++i) {
+            int unblock = ::open(iniPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (unblock >= 0) ::close(unblock);
+        }
+    }
+    first.wait();
+    second.wait();
+    ASSERT_TRUE(done) << "a setter blocked on the FIFO";
+    EXPECT_EQ(2u, capture.count("orvaneutils-PrivateProfile", 2, "it is not a regular file"));
+    struct stat st{};
+    ASSERT_EQ(0, ::lstat(iniPath().c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 struct SwitchCase {

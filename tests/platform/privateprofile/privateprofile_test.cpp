@@ -1,10 +1,15 @@
 // The INI writer behind WritePrivateProfileStringW, on real files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +169,36 @@ TEST_F(PrivateProfileTest, ALinkOrAFolderIsNeverWrittenThrough)
     std::filesystem::create_directory(path("folder.ini"));
     EXPECT_FALSE(PrivateProfile::writeString(L"s", L"k", L"v", w(path("folder.ini"))));
     EXPECT_TRUE(capture.contains("orvaneutils-PrivateProfile", 2, "it is not a regular file"));
+}
+
+// A FIFO planted at the path would block a reader that opens it until some
+// writer comes; both writers refuse it at once instead. The watchdog opens
+// the FIFO's other end when a writer hangs, so that the test ends.
+TEST_F(PrivateProfileTest, AFifoAtThePathIsRefusedWithoutBlocking)
+{
+    std::string fifo = path("fifo.ini");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    PrivateProfile::reserveSignalSafeBuffers(4096);
+    auto withinWatchdog = [&fifo](const std::function<bool()>& write) {
+        auto done = std::async(std::launch::async, write);
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return std::optional<bool>(done.get());
+        int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        done.wait();
+        if (unblock >= 0) ::close(unblock);
+        return std::optional<bool>();
+    };
+    qel::LogCapture capture;
+    std::optional<bool> ordinary = withinWatchdog([&] { return PrivateProfile::writeString(L"s", L"k", L"v", w(fifo)); });
+    ASSERT_TRUE(ordinary.has_value()) << "the writer blocked on the FIFO";
+    EXPECT_FALSE(*ordinary);
+    EXPECT_TRUE(capture.contains("orvaneutils-PrivateProfile", 2, "it is not a regular file"));
+    std::optional<bool> crash =
+        withinWatchdog([&] { return PrivateProfile::writeStringSignalSafe(L"s", L"k", L"v", fifo.c_str()); });
+    ASSERT_TRUE(crash.has_value()) << "the crash-time writer blocked on the FIFO";
+    EXPECT_FALSE(*crash);
+    struct stat st{};
+    ASSERT_EQ(0, ::lstat(fifo.c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
 }
 
 TEST_F(PrivateProfileTest, TheFileIsReplacedAsAWholeAndNoTemporaryFileStays)

@@ -8,8 +8,21 @@
 // (so that nothing is installed).
 //
 // Scenarios: segv-worker, stack-overflow, segv-ui, abort, two-threads, pure-virtual, uncaught,
-// new-handler, hang-yes, hang-yes-stuck-exit.
+// new-handler, hang-yes, hang-yes-stuck-exit, manual-report (a report the
+// host asks for; the process then ends normally), and with the test allocator
+// preloaded (prtallocator.cpp, its report in $PRT_ALLOC_REPORT):
+//   alloc-count-segv  allocations are reported from here on; then a fault
+//   alloc-fail-new    every allocation fails from here on; then operator new
+//                     (of 4242 bytes) gives up and calls the new handler
+//   alloc-lock-segv   a fault inside malloc with its lock held
+// full-settings: every key the settings file may hold is set to a value at
+// the length bound, in characters that take two UTF-16 units; then a fault on
+// a worker thread.
+// And out-of-memory-real: the address space is limited and used up; then
+// operator new gives up.
+#include <dlfcn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +37,7 @@
 #include <thread>
 
 #include "impl/hangdetector.h"
+#include "impl/internal/prt_settingsbounds.h"
 #include "impl/orvaneprtimpl.h"
 #include "orvaneutils/messagebox.h"
 #include "orvaneutils/threadhelper.h"
@@ -92,6 +106,33 @@ struct StuckAtExit {
     }
 };
 
+// Arms the preloaded test allocator; false when it is not there.
+bool armAllocator(const char* mode)
+{
+    using Arm = void (*)(const char*, const char*);
+    auto arm = reinterpret_cast<Arm>(::dlsym(RTLD_DEFAULT, "prt_test_allocator_arm"));
+    const char* report = std::getenv("PRT_ALLOC_REPORT");
+    if (!arm || !report) return false;
+    arm(mode, report);
+    return true;
+}
+
+// Leaves room for this much more address space than the process uses now.
+bool limitAddressSpace(size_t headroom)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return false;
+    char line[256];
+    size_t kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmSize: %zu kB", &kib) == 1) break;
+    std::fclose(status);
+    if (kib == 0) return false;
+    struct rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = kib * 1024 + headroom;
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
 bool has(int argc, char** argv, const char* option)
 {
     for (int i = 2; i < argc; ++i)
@@ -146,6 +187,46 @@ int main(int argc, char** argv)
     } else if (scenario == "new-handler") {
         std::new_handler handler = std::get_new_handler();
         if (handler) handler();
+    } else if (scenario == "manual-report") {
+        prt->StartProblemReport(0, 1);
+        return 0;
+    } else if (scenario == "full-settings") {
+        const std::wstring value(prt::kMaxSettingValueLength, L'\U0001F600');
+        auto name = [](const wchar_t* prefix, size_t i) {
+            std::wstring n = prefix + std::to_wstring(i);
+            n.resize(prt::kMaxSettingNameLength, L'\U0001F600');
+            return n;
+        };
+        for (const wchar_t* key : prt::kConfigKeys)
+            if (std::wstring(key) != L"ProcessID") prt->setPRTConfig(prt::kConfigSection, key, value);
+        for (size_t i = 0; i < prt::kMaxOtherSettings; ++i) prt->setPRTConfig(name(L"S", i), name(L"K", i), value);
+        for (size_t i = 0; i < prt::kMaxAdditionalPrtPaths; ++i)
+            prt->setPRTConfig(prt::kAdditionalPathsSection, name(L"P", i), value);
+        std::thread([] { fault(); }).join();
+    } else if (scenario == "alloc-count-segv") {
+        if (!armAllocator("count")) return 4;
+        fault();
+    } else if (scenario == "alloc-fail-new") {
+        if (!armAllocator("fail")) return 4;
+        std::printf("%p\n", ::operator new(4242));
+    } else if (scenario == "alloc-lock-segv") {
+        if (!armAllocator("lock")) return 4;
+        std::printf("%p\n", std::malloc(16));
+    } else if (scenario == "out-of-memory-real") {
+        if (!limitAddressSpace(64u << 20)) return 4;
+        // malloc until not even a small block is left (malloc calls no new
+        // handler), then the allocation that gives up.
+        void* blocks = nullptr;
+        for (size_t size = 1u << 20; size >= sizeof(void*);) {
+            void** block = static_cast<void**>(std::malloc(size));
+            if (!block) {
+                size /= 2;
+                continue;
+            }
+            *block = blocks;  // linked through the blocks themselves
+            blocks = block;
+        }
+        std::printf("%p %p\n", blocks, ::operator new(64));
     } else if (scenario == "hang-yes" || scenario == "hang-yes-stuck-exit") {
         if (scenario == "hang-yes-stuck-exit") static StuckAtExit stuck;
         orvaneutils::Prompt::setHook([](const orvaneutils::PromptRequest&) { return IDYES; });

@@ -182,6 +182,16 @@ bool releaseGate(const std::string& gate, std::chrono::seconds timeout)
     return true;
 }
 
+bool logHas(const std::string& log, const std::string& logger, int level, const std::string& text)
+{
+    std::istringstream lines(log);
+    std::string line;
+    std::string mark = " " + logger + " L" + std::to_string(level) + " ";
+    while (std::getline(lines, line))
+        if (line.find(mark) != std::string::npos && line.find(text) != std::string::npos) return true;
+    return false;
+}
+
 ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
                      std::chrono::seconds timeout)
 {

@@ -55,6 +55,9 @@ std::string usePrivateFolder(const std::string& scratch);
 // tool has reached the gate, at most `timeout`; false when none came.
 bool releaseGate(const std::string& gate, std::chrono::seconds timeout = std::chrono::seconds(10));
 
+// Whether a line of a log holds a record of that logger and level with `text`.
+bool logHas(const std::string& log, const std::string& logger, int level, const std::string& text);
+
 struct ChildResult {
     pid_t pid = -1;
     bool finished = false;  // false: killed by the watchdog
