@@ -382,12 +382,15 @@ bool socketAddress(const std::string& folder, int dirFd, sockaddr_un& address)
     return true;
 }
 
-bool peerIsThisUser(int fd)
+// Whether the process at the other end runs as this user; `pid` tells which
+// process it is, for the records.
+bool peerIsThisUser(int fd, pid_t* pid = nullptr)
 {
     struct ucred cred{};
     socklen_t size = sizeof cred;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && size == sizeof cred &&
-           cred.uid == ::geteuid();
+    bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && size == sizeof cred;
+    if (pid) *pid = known ? cred.pid : 0;
+    return known && cred.uid == ::geteuid();
 }
 
 // ---------------------------------------------------------------- the listener
@@ -396,8 +399,11 @@ bool peerIsThisUser(int fd)
 // deadline.
 struct Connection {
     int fd = -1;
+    pid_t pid = 0;  // the launch's process, for the records
     Clock::time_point deadline;
     MessageReader reader;
+
+    std::string sender() const { return " Sender: process " + std::to_string(pid) + "."; }
 };
 
 // Reads what the socket has; true when the connection is done with (its
@@ -436,7 +442,7 @@ void answerAndDeliver(Connection& c)
     } while (sent < 0 && errno == EINTR);
     if (sent != 1) {
         logAt(2, __LINE__, kListen,
-              "A later launch gave up before its message was taken; nothing of it is delivered.");
+              "A later launch gave up before its message was taken; nothing of it is delivered." + c.sender());
         return;
     }
     WindowsMessageQueueHelper::dispatchForExecutionTr1(std::move(*task));
@@ -445,7 +451,7 @@ void answerAndDeliver(Connection& c)
 void finishConnection(Connection& c)
 {
     if (c.reader.state() == MessageReader::State::Complete) answerAndDeliver(c);
-    else logAt(2, __LINE__, kListen, c.reader.refusal());
+    else logAt(2, __LINE__, kListen, c.reader.refusal() + c.sender());
     closeFd(c.fd);
 }
 
@@ -461,20 +467,23 @@ void acceptConnection(int listenFd, std::vector<Connection>& connections, std::c
         }
         return;  // EAGAIN, ECONNABORTED, EINTR: nothing to take
     }
-    if (!peerIsThisUser(fd)) {
-        logAt(2, __LINE__, kListen, "Refused a connection from a process of another user.");
+    pid_t pid = 0;
+    if (!peerIsThisUser(fd, &pid)) {
+        logAt(2, __LINE__, kListen,
+              "Refused a connection from a process of another user. Sender: process " + std::to_string(pid) + ".");
         ::close(fd);
         return;
     }
     if (connections.size() >= kMaxConnections) {
         logAt(2, __LINE__, kListen,
               "Refused a later launch's connection: " + std::to_string(kMaxConnections) +
-                  " connections are being served already.");
+                  " connections are being served already. Sender: process " + std::to_string(pid) + ".");
         ::close(fd);
         return;
     }
     Connection c;
     c.fd = fd;
+    c.pid = pid;
     c.deadline = Clock::now() + limit;
     connections.push_back(std::move(c));
 }
@@ -520,7 +529,7 @@ void listenLoop(int listenFd, int wakeFd, std::chrono::milliseconds limit)
                 if (!readSome(*it)) {
                     logAt(2, __LINE__, kListen,
                           "Refused a later launch's message: it did not arrive within " +
-                              std::to_string(limit.count()) + " ms.");
+                              std::to_string(limit.count()) + " ms." + it->sender());
                     closeFd(it->fd);
                 } else {
                     finishConnection(*it);
