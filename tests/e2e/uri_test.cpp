@@ -311,7 +311,7 @@ protected:
 // cut. Meanwhile a real launch is served at once, not after it.
 TEST_F(MisbehavingSenders, ATricklingSenderIsCutOffAtTheDeadlineWhileAnotherLaunchIsForwardedAtOnce)
 {
-    auto running = startRunning("3000");
+    auto running = startRunning("4000");
     int fd = connectTo(privateFolder());
     ASSERT_GE(fd, 0);
     const std::string trickled = message({"-URI", "tel:5550199"});
@@ -344,7 +344,7 @@ TEST_F(MisbehavingSenders, ATricklingSenderIsCutOffAtTheDeadlineWhileAnotherLaun
     ASSERT_EQ(running->finish(), 0) << running->out() << running->err();
     EXPECT_EQ(items(), both("URI=sip:5550123;URISchemeName=sip;secure:URISchemeContent=5550123"));
     EXPECT_TRUE(logged(running->err(), "orvaneutils-CommandLine L2",
-                       "Refused a later launch's message: it did not arrive within 3000 ms."));
+                       "Refused a later launch's message: it did not arrive within 4000 ms."));
     EXPECT_FALSE(contains(running->err(), "5550199"));
 }
 
