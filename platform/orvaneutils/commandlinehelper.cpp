@@ -102,10 +102,15 @@ struct Instance {
     int wakeFd OMBRIX_GUARDED_BY(mutex) = -1;
     int lockFd OMBRIX_GUARDED_BY(mutex) = -1;
     int dirFd OMBRIX_GUARDED_BY(mutex) = -1;
-    // Listener threads still running; stopListening waits for them, so no
+    // Listener threads still serving; stopListening waits for them, so no
     // thread of the library is left serving a connection at exit.
     int listeners OMBRIX_GUARDED_BY(mutex) = 0;
     ConditionVariable listenerEnded;
+    // The last listener thread, joined when it is let go of: a thread that
+    // has stopped serving still runs the thread-exit clean-up of the
+    // libraries it used (OpenSSL's, through the secure strings), which must
+    // not meet their clean-up at the process's exit.
+    std::shared_ptr<void> listenerThread OMBRIX_GUARDED_BY(mutex);
 };
 Instance& instance()
 {
@@ -596,20 +601,29 @@ bool startListening(const std::string& folder, int dirFd, int lockFd)
     }
     std::chrono::milliseconds limit = deadline();
     Instance& state = instance();
+    int readEnd = wake[0];
+    std::shared_ptr<void> previous;  // a listener that ended on its own; joined outside the lock
+    std::string failed;
     {
+        // The thread is made under the lock, so that a stop finds its handle;
+        // it takes the lock itself only when it ends.
         LockGuard lock(state.mutex);
         state.listening = true;
         state.wakeFd = wake[1];
         state.lockFd = lockFd;
         state.dirFd = dirFd;
         ++state.listeners;
+        previous = std::move(state.listenerThread);
+        try {
+            state.listenerThread =
+                ThreadHelper::executeOnNewThreadTr1([fd, readEnd, limit] { listenLoop(fd, readEnd, limit); }, false)
+                    .thread;
+        } catch (const std::exception& e) {
+            failed = std::string("no thread for the listener: ") + e.what();
+        }
     }
-    int readEnd = wake[0];
-    try {
-        ThreadHelper::executeOnNewThreadTr1([fd, readEnd, limit] { listenLoop(fd, readEnd, limit); }, true);
-    } catch (const std::exception& e) {
-        endListener(fd, readEnd, std::string("no thread for the listener: ") + e.what());
-    }
+    previous.reset();
+    if (!failed.empty()) endListener(fd, readEnd, failed);
     return true;
 }
 
@@ -816,6 +830,10 @@ ForwardOutcome CommandLineHelper::forwardToRunningInstance(int argc, const char*
 
 void CommandLineHelper::stopListening()
 {
+    // One stop at a time, so that a second caller returns only once the
+    // first has joined the thread.
+    static Lock oneAtATime;
+    LockGuard one(oneAtATime);
     Instance& state = instance();
     UniqueLock lock(state.mutex);
     if (state.listening) {
@@ -831,6 +849,9 @@ void CommandLineHelper::stopListening()
     }
     // Nothing in the listener's loop blocks, so it ends as soon as it sees the stop.
     while (state.listeners != 0) state.listenerEnded.wait(lock);
+    std::shared_ptr<void> thread = std::move(state.listenerThread);
+    lock.unlock();
+    thread.reset();  // joins it
 }
 
 void CommandLineHelper::setDeadline(std::chrono::milliseconds deadline) { g_deadlineOverride.store(deadline.count()); }
