@@ -209,7 +209,7 @@ TEST_F(ContainerTest, BadInputIsNamedWithItsReasonAtTheDefaultLevelAndNothingEls
                 if (size_t at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
             EXPECT_TRUE(capture.contains(e.logger, e.level, text)) << e.logger << " L" << e.level << " " << text;
         }
-        // Each Part message that names a file is followed by its reason.
+        // Each "Error while loading ..." record is followed by its reason.
         auto records = capture.records();
         for (size_t i = 0; i < records.size(); ++i) {
             if (records[i].message.rfind("Error while loading", 0) != 0) continue;
