@@ -10,8 +10,10 @@
 //
 // Without arguments it reads config/plugins.xml and config/uirules.xml beside
 // the executable. It runs once per user: a launch while another demo runs
-// hands its arguments (a "-URI" among them) to that one and ends; a "-URI"
-// given at start reaches the plug-ins as a default action after the login.
+// hands its arguments (a "-URI" among them) to that one and ends; when that
+// one does not take them (too long, or no answer in time) it says so in one
+// line on stderr and ends with status 2. A "-URI" given at start reaches the
+// plug-ins as a default action after the login.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -51,9 +53,18 @@ void sendDestroyCompleteWhenWorkedOff(Ombrix* host)
 
 int main(int argc, char** argv)
 {
-    if (orvaneutils::CommandLineHelper::forwardToRunningInstance(argc, argv)) {
+    using orvaneutils::ForwardOutcome;
+    switch (orvaneutils::CommandLineHelper::forwardToRunningInstance(argc, argv).kind()) {
+    case ForwardOutcome::Forwarded:
         std::printf("[demo] handed the command line to the demo that is running\n");
         return 0;
+    case ForwardOutcome::NotTaken:
+        // A second client beside the running one would act on the same
+        // activations twice: say so and end.
+        std::fprintf(stderr, "ombrix-demo: a demo of this user is running but did not take this command line\n");
+        return 2;
+    case ForwardOutcome::NoRunningClient:
+        break;
     }
     orvaneutils::CommandLineHelper::setProcessArguments(argc, argv);
     std::vector<std::string> files;  // the arguments other than "-URI <uri>"

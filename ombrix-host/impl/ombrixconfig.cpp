@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/stringutils.h"
@@ -36,9 +39,14 @@ constexpr size_t kModeListReserve = 32;
 constexpr size_t kImplementsReserve = 10;
 
 // No network, no entity substitution, no DTD loading (none of XML_PARSE_NOENT,
-// XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR). libxml2's own diagnostics would go to
-// stderr past the log; the reason of a failure is logged at level 5 instead.
+// XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR). libxml2's own messages reach the log
+// only (ParserMessages below), never stderr.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// Messages of a document that parsed all the same (a namespace prefix not
+// declared, an entity not defined): the first few are logged as warnings.
+constexpr size_t kLoggedWarnings = 3;
+// A GUID text quoted in a record is cut after this many characters.
+constexpr size_t kQuotedText = 80;
 
 void logText(int level, int line, const char* function, const std::string& text)
 {
@@ -58,8 +66,101 @@ struct DocumentDeleter {
 };
 typedef std::unique_ptr<xmlDoc, DocumentDeleter> DocumentPtr;
 
-// Why the last read or parse on this thread failed, for the debug log.
+// Why the last read or parse on this thread failed, for the record after the
+// one that names the file.
 thread_local std::string t_failureReason;
+
+// libxml2 reports through handlers of the calling thread, and its default
+// ones write to stderr, some messages (encoding errors among them) whatever
+// the parse options say. While a document is parsed, these handlers collect
+// its messages; the thread's own handlers (another library's, perhaps) are
+// put back afterwards.
+class ParserMessages {
+public:
+    struct Message {
+        int level = XML_ERR_ERROR;
+        int line = 0;
+        int column = 0;
+        std::string text;
+    };
+
+    ParserMessages()
+        : m_structured(xmlStructuredError),
+          m_structuredContext(xmlStructuredErrorContext),
+          m_generic(xmlGenericError),
+          m_genericContext(xmlGenericErrorContext)
+    {
+        xmlSetStructuredErrorFunc(this, &ParserMessages::onStructured);
+        xmlSetGenericErrorFunc(this, &ParserMessages::onGeneric);
+    }
+    ~ParserMessages()
+    {
+        xmlSetStructuredErrorFunc(m_structuredContext, m_structured);
+        xmlSetGenericErrorFunc(m_genericContext, m_generic);
+    }
+    ParserMessages(const ParserMessages&) = delete;
+    ParserMessages& operator=(const ParserMessages&) = delete;
+
+    const std::vector<Message>& messages() const { return m_messages; }
+
+    // Why the document did not parse: the first fatal message (else the first
+    // error), with the first position the parser gave from there on.
+    std::string reason() const
+    {
+        size_t first = m_messages.size();
+        for (size_t i = 0; i < m_messages.size() && first == m_messages.size(); ++i)
+            if (m_messages[i].level == XML_ERR_FATAL) first = i;
+        for (size_t i = 0; i < m_messages.size() && first == m_messages.size(); ++i)
+            if (m_messages[i].level >= XML_ERR_ERROR) first = i;
+        if (first == m_messages.size()) return "not a well-formed document";
+        for (size_t i = first; i < m_messages.size(); ++i)
+            if (m_messages[i].line > 0) return positioned(m_messages[i].line, m_messages[i].column, m_messages[first].text);
+        return m_messages[first].text;
+    }
+
+    static std::string positioned(int line, int column, const std::string& text)
+    {
+        return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + text;
+    }
+
+private:
+    // One line, without the trailing break libxml2 puts on its messages.
+    static std::string oneLine(const char* message)
+    {
+        std::string text;
+        for (const char* c = message ? message : ""; *c; ++c) {
+            if (*c == '\n' || *c == '\r') {
+                if (!text.empty() && text.back() != ' ') text += ' ';
+            } else {
+                text += *c;
+            }
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+    static void onStructured(void* context, xmlErrorPtr error)
+    {
+        if (!error) return;
+        auto* self = static_cast<ParserMessages*>(context);
+        self->m_messages.push_back({error->level, error->line, error->int2, oneLine(error->message)});
+    }
+    static void onGeneric(void* context, const char* format, ...)
+    {
+        char text[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        std::string line = oneLine(text);
+        if (!line.empty()) static_cast<ParserMessages*>(context)->m_messages.push_back({XML_ERR_ERROR, 0, 0, line});
+    }
+
+    xmlStructuredErrorFunc m_structured;
+    void* m_structuredContext;
+    xmlGenericErrorFunc m_generic;
+    void* m_genericContext;
+    std::vector<Message> m_messages;
+};
 
 // Reads a whole file. Only regular files are read: opening is non-blocking and
 // anything else (a pipe, a device, a folder) is refused, so a path cannot
@@ -108,38 +209,49 @@ bool readRegularFile(const std::string& path, std::string& out)
     return ok;
 }
 
-xmlDoc* parseMemory(const char* data, size_t size, const char* url)
+// `url` names the document in records; `function` is the operation they are
+// attributed to.
+xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* function)
 {
     if (!data || size > static_cast<size_t>(INT_MAX)) {
         t_failureReason = "no document text or text too large";
         return nullptr;
     }
-    xmlResetLastError();
+    if (size == 0) {  // libxml2 refuses it without a word
+        t_failureReason = "the document is empty";
+        return nullptr;
+    }
+    ParserMessages messages;
     xmlDoc* doc = xmlReadMemory(data, static_cast<int>(size), url, nullptr, kParseOptions);
     if (!doc) {
-        const xmlError* error = xmlGetLastError();
-        if (error && error->message) {
-            std::string message = error->message;
-            while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-            t_failureReason = message + " (line " + std::to_string(error->line) + ")";
-        } else {
-            t_failureReason = "not a well-formed document";
-        }
+        t_failureReason = messages.reason();
+        return nullptr;
+    }
+    size_t logged = 0;
+    for (const auto& m : messages.messages()) {
+        if (logged++ == kLoggedWarnings) break;
+        std::string where = m.line > 0 ? ParserMessages::positioned(m.line, m.column, m.text) : m.text;
+        LOG_CONFIG(3, function, std::string("The XML parser reported for ") + url + ": " + where);
     }
     return doc;
 }
 
-xmlDoc* readDocument(const std::string& path)
+xmlDoc* readDocument(const std::string& path, const char* function)
 {
     // One buffer per thread for every file: the parser copies what it needs.
     thread_local std::string text;
     if (!readRegularFile(path, text)) return nullptr;
-    return parseMemory(text.data(), text.size(), path.c_str());
+    return parseMemory(text.data(), text.size(), path.c_str(), function);
 }
 
-void logFailureReason(const char* function)
+// The record right after the one that names the file: why it was refused.
+void logFailureReason(const char* function) { LOG_CONFIG(2, function, "Reason: " + t_failureReason); }
+
+// A text quoted in a record, cut short when long.
+std::string quoted(const std::string& text)
 {
-    if (QELLog_isDebugEnabled(s_logger)) LOG_CONFIG(5, function, "Reason: " + t_failureReason);
+    if (text.size() <= kQuotedText) return "\"" + text + "\"";
+    return "\"" + text.substr(0, kQuotedText) + "...\"";
 }
 
 // The first child of the root element (each reader walks the root's direct
@@ -195,11 +307,18 @@ UiRuleAttributes attributeMap(const xmlNode* element)
     return map;
 }
 
-GUID parseGuid(const std::wstring& text)
+// A text CLSIDFromString rejects is stored as the null GUID, and said: a
+// plug-in whose class ID is lost cannot be created, one whose interface ID is
+// lost hears nothing of that interface.
+GUID parseGuid(const std::wstring& text, const char* element, const std::string& manifest)
 {
-    // A text CLSIDFromString rejects leaves the null GUID.
     GUID guid = GUID_NULL;
-    CLSIDFromString(text.c_str(), &guid);
+    if (FAILED(CLSIDFromString(text.c_str(), &guid))) {
+        guid = GUID_NULL;
+        LOG_CONFIG(2, "processManifest",
+                   "The manifest " + manifest + " has " + element + " that is not a GUID in braces: " +
+                       quoted(orvaneutils::toString(text)) + "; the null GUID is stored.");
+    }
     return guid;
 }
 
@@ -211,7 +330,7 @@ std::wstring absoluteFolderOf(const std::wstring& path)
     if (!folder.empty() && folder[0] == L'/') return folder;
     std::error_code ec;
     std::filesystem::path cwd = std::filesystem::current_path(ec);
-    std::wstring base = ec ? L"/" : orvaneutils::toWideString(cwd.string());
+    std::wstring base = ec ? L"/" : orvaneutils::toWidePath(cwd.string());
     return orvaneutils::FileUtils::getAbsolutePath(folder.empty() ? L"." : folder, base);
 }
 
@@ -259,14 +378,14 @@ void OmbrixConfig::setManifestPathFilter(ManifestPathFilter filter) { m_manifest
 
 int OmbrixConfig::loadPluginsFromConfig(const std::wstring& path)
 {
-    std::string narrow = orvaneutils::toString(path);
-    return loadPlugins(path, [&narrow] { return readDocument(narrow); }, absoluteFolderOf(path));
+    std::string narrow = orvaneutils::toNarrowPath(path);
+    return loadPlugins(path, [&narrow] { return readDocument(narrow, kLoadPlugins); }, absoluteFolderOf(path));
 }
 
 int OmbrixConfig::loadPluginsFromMemory(const char* data, size_t size, const std::wstring& baseDir)
 {
     return loadPlugins(orvaneutils::toWideString(kMemoryLabel),
-                       [data, size] { return parseMemory(data, size, kMemoryLabel); }, baseDir);
+                       [data, size] { return parseMemory(data, size, kMemoryLabel, kLoadPlugins); }, baseDir);
 }
 
 int OmbrixConfig::loadPlugins(const std::wstring& label, const std::function<xmlDoc*()>& read,
@@ -340,24 +459,24 @@ OrvanePluginList OmbrixConfig::processProductMode(xmlNode* first, bool isCore)
 
 std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processPluginMetadata(const std::wstring& path)
 {
-    std::string narrow = orvaneutils::toString(path);
+    std::string narrow = orvaneutils::toNarrowPath(path);
     DocumentPtr doc;
     if (m_manifestPathFilter && !m_manifestPathFilter(narrow))
         t_failureReason = "the path is not allowed here";
     else
-        doc.reset(readDocument(narrow));
+        doc.reset(readDocument(narrow, __func__));
     if (!doc) {
         LOG_CONFIG(2, __func__, "Error while loading manifest file " + narrow);
         logFailureReason(__func__);
         return nullptr;
     }
-    return processManifest(firstChildOfRoot(doc.get()), orvaneutils::FileUtils::getDirectory(path));
+    return processManifest(firstChildOfRoot(doc.get()), orvaneutils::FileUtils::getDirectory(path), narrow);
 }
 
 std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::loadManifestFromMemory(const char* data, size_t size,
                                                                            const std::wstring& manifestDir)
 {
-    DocumentPtr doc(parseMemory(data, size, kMemoryLabel));
+    DocumentPtr doc(parseMemory(data, size, kMemoryLabel, "processPluginMetadata"));
     if (!doc) {
         LOG_CONFIG(2, "processPluginMetadata", std::string("Error while loading manifest file ") + kMemoryLabel);
         logFailureReason("processPluginMetadata");
@@ -365,10 +484,11 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::loadManifestFromMemory(const
     }
     std::wstring dir = manifestDir;
     if (!dir.empty() && dir.back() != L'/') dir += L'/';
-    return processManifest(firstChildOfRoot(doc.get()), dir);
+    return processManifest(firstChildOfRoot(doc.get()), dir, kMemoryLabel);
 }
 
-std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* first, const std::wstring& manifestDir)
+std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* first, const std::wstring& manifestDir,
+                                                                    const std::string& source)
 {
     auto metadata = std::make_shared<OrvanePluginMetadata>();
     metadata->pluginID = s_nextPluginId++;
@@ -385,7 +505,7 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* fir
             if (!text.empty()) name = std::move(text);
         } else if (isElement(node, "classid")) {
             std::wstring text = wideElementText(node);
-            if (!text.empty()) classid = parseGuid(text);
+            if (!text.empty()) classid = parseGuid(text, "a classid", source);
         } else if (isElement(node, "dll")) {
             std::wstring text = wideElementText(node);
             if (!text.empty()) dll = std::move(text);
@@ -393,7 +513,7 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* fir
             for (xmlNode* iid = node->children; iid; iid = iid->next) {
                 if (!isElement(iid, "iid")) continue;
                 std::wstring text = wideElementText(iid);
-                if (!text.empty()) metadata->implements.push_back(parseGuid(text));
+                if (!text.empty()) metadata->implements.push_back(parseGuid(text, "an iid", source));
             }
         } else if (isElement(node, "contextProviders")) {
             for (xmlNode* provider = node->children; provider; provider = provider->next) {
@@ -410,6 +530,8 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* fir
     if (name.empty() || dll.empty()) {
         LOG_CONFIG(2, __func__,
                 "Skipping creating the metadata for this plugin because something is wrong with the manifest file.");
+        const char* missing = name.empty() && dll.empty() ? "neither a name nor a dll" : name.empty() ? "no name" : "no dll";
+        LOG_CONFIG(2, __func__, "The manifest " + source + " has " + missing + " element with text.");
         return nullptr;
     }
     metadata->name = std::move(name);
@@ -476,14 +598,14 @@ bool OmbrixConfig::hasProductMode(std::wstring productMode)
 
 int OmbrixConfig::loadUIRulesFromConfig(const std::wstring& path)
 {
-    std::string narrow = orvaneutils::toString(path);
-    return loadUIRules(path, [&narrow] { return readDocument(narrow); });
+    std::string narrow = orvaneutils::toNarrowPath(path);
+    return loadUIRules(path, [&narrow] { return readDocument(narrow, kLoadUIRules); });
 }
 
 int OmbrixConfig::loadUIRulesFromMemory(const char* data, size_t size)
 {
     return loadUIRules(orvaneutils::toWideString(kMemoryLabel),
-                       [data, size] { return parseMemory(data, size, kMemoryLabel); });
+                       [data, size] { return parseMemory(data, size, kMemoryLabel, kLoadUIRules); });
 }
 
 int OmbrixConfig::loadUIRules(const std::wstring& label, const std::function<xmlDoc*()>& read)

@@ -16,6 +16,19 @@
 // manifest path resolves against the configuration file's folder; the
 // "thirdparty" folder is the one beside the configuration file and its
 // manifests are read in name order, so plug-in IDs are the same on every run.
+// File names are bytes: the paths given here and the folders the reader
+// builds from them keep every byte through wide text (orvaneutils::toWidePath),
+// so a folder whose name is not UTF-8 opens; names written inside the XML are
+// Unicode text.
+//
+// Refusals: a file that cannot be read or parsed gets the system's level-2
+// message naming it and, right after it, a level-2 "Reason: " record (the
+// system's reason, or the parser's message with its line and column); a
+// manifest without name or dll gets a record naming it and what it lacks; a
+// classid or iid that is not a GUID is stored as the null GUID, with a level-2
+// record naming the manifest and the text. libxml2 says nothing on stderr:
+// its messages reach the log only (those of a document that parsed all the
+// same as level-3 warnings).
 //
 // Plug-in IDs come from one process-wide counter that starts at 0 and is never
 // reset: each manifest that parses takes the next one, whichever object reads it.
@@ -89,7 +102,9 @@ private:
     OrvanePluginList processProductMode(_xmlNode* first, bool isCore);
     // `path` is absolute; it is opened in its narrow (UTF-8) form.
     std::shared_ptr<OrvanePluginMetadata> processPluginMetadata(const std::wstring& path);
-    std::shared_ptr<OrvanePluginMetadata> processManifest(_xmlNode* first, const std::wstring& manifestDir);
+    // `source` names the manifest (its path, or "(memory)") in records.
+    std::shared_ptr<OrvanePluginMetadata> processManifest(_xmlNode* first, const std::wstring& manifestDir,
+                                                          const std::string& source);
     void loadThirdPartyPlugins();
     void processUIConfigFile(_xmlNode* first);
     void processMessage(const std::wstring& method, _xmlNode* first);

@@ -179,7 +179,10 @@ HRESULT PluginContainer::loadplugin(const std::shared_ptr<OrvanePluginMetadata>&
         logText(2, __LINE__, kFunction,
                 L"LoadLibrary failed when loading " +
                     (plugin->dll.empty() ? std::wstring(L"EMPTY PATH") : plugin->dll) + L", last error: " +
-                    wide(library.error));
+                    orvaneutils::toWidePath(library.error));
+        logText(2, __LINE__, kFunction,
+                L"The library of plugin " + plugin->name + L" was not loaded: " +
+                    containerdetail::describeSearch(library) + L".");
         return E_FAIL;
     }
     plugin->loadedPath = library.canonical;
@@ -214,7 +217,8 @@ HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata
     if (!plugin->module) error = "library not loaded";
     if (!entry) {
         logText(2, __LINE__, kFunction,
-                L"GetProcAddress for DllGetClassObject() failed on plugin " + plugin->dll + L". Error: " + wide(error));
+                L"GetProcAddress for DllGetClassObject() failed on plugin " + plugin->dll + L". Error: " +
+                    orvaneutils::toWidePath(error));
         return E_FAIL;
     }
     auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(entry);
@@ -226,8 +230,19 @@ HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata
     });
     if (!ran) hr = E_FAIL;
     if (SUCCEEDED(hr) && !factory) hr = E_POINTER;
+    // What a factory's refusal was about: the plug-in, its file, its class ID
+    // and the code as Windows writes it.
+    auto refusal = [&](const wchar_t* call) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+        logText(2, __LINE__, kFunction,
+                std::wstring(call) + L" of plugin " + plugin->name + L" (" +
+                    (plugin->loadedPath.empty() ? plugin->dll : plugin->loadedPath) + L", class ID " +
+                    StringFromGUID(plugin->classid) + L") failed with HRESULT " + wide(code) + L".");
+    };
     if (FAILED(hr)) {
         logNarrow(2, __LINE__, kFunction, "Calling DllGetClassObject() with error: " + std::to_string(hr));
+        refusal(L"DllGetClassObject()");
         if (factory && ran)
             containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "Release",
                                                [&] { factory->Release(); });
@@ -242,6 +257,7 @@ HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata
     if (SUCCEEDED(hr) && !object) hr = E_POINTER;
     if (FAILED(hr)) {
         logNarrow(2, __LINE__, kFunction, "Calling CreateInstance failed with error: " + std::to_string(hr));
+        refusal(L"CreateInstance");
         if (object && ran)
             containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "Release",
                                                [&] { object->Release(); });
@@ -391,7 +407,9 @@ void PluginContainer::populateContext(OrvanePluginList plugins)
         containerdetail::OpenedLibrary library = containerdetail::openLibrary(name, provider.manifestDir);
         if (!library.handle) {
             logText(2, __LINE__, kFunction, L"Context Provider could not be loaded: " + name);
-            if (debugEnabled()) logText(5, __LINE__, kFunction, L"Context Provider load error: " + wide(library.error));
+            logText(2, __LINE__, kFunction,
+                    L"The context provider " + name + L" was not loaded (" + containerdetail::describeSearch(library) +
+                        L"): " + orvaneutils::toWidePath(library.error));
             continue;
         }
         logText(4, __LINE__, kFunction, L"Context Provider Loaded: " + name);
@@ -402,6 +420,8 @@ void PluginContainer::populateContext(OrvanePluginList plugins)
             reinterpret_cast<OrvaneGetFactoryFn>(containerdetail::findSymbol(library.handle, "GetFactory", error));
         if (!getFactory) {
             logText(2, __LINE__, kFunction, L"Context Provider does not contain injection method: " + name);
+            logText(2, __LINE__, kFunction,
+                    L"The context provider " + library.path + L" exports no GetFactory: " + orvaneutils::toWidePath(error));
             continue;
         }
         logText(4, __LINE__, kFunction, L"Context Provider Injection: " + name);

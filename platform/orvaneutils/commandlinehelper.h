@@ -20,18 +20,33 @@
 //
 // Between launches: the running client listens on a Unix socket in the
 // per-user private folder (FileUtils::getUserTempDirectory), on a thread of
-// its own. Both ends check that the peer runs as the same user (SO_PEERCRED);
-// a message is bounded in size and count of arguments and must arrive within
-// a few seconds; anything else is refused with a level-2 record of the logger
-// "orvaneutils-CommandLine". A lock file held for the life of the running
-// client tells later launches that it is there; it goes with the process, so
-// a crashed client leaves nothing that stops the next one.
+// its own that serves every connection at once, so that no sender holds up
+// another. Both ends check that the peer runs as the same user (SO_PEERCRED);
+// a message is bounded in size (64 KiB) and count of arguments (256), and the
+// whole of it must arrive within the deadline (5 seconds from the connection,
+// however it trickles); anything else is refused with a level-2 record of the
+// logger "orvaneutils-CommandLine" and the connection is closed. A lock file
+// held for the life of the running client tells later launches that it is
+// there; it goes with the process, so a crashed client leaves nothing that
+// stops the next one.
+//
+// A launch and the running client agree on every message: the client acts on
+// it only when its answer reaches the launch, and a launch that gives up
+// (its own deadline passed) first shuts its side for reading, after which no
+// answer can reach it, so a message whose sender has given up is never
+// delivered, and one whose answer arrived in time is delivered exactly once.
+//
+// Test seam: the environment variable OMBRIX_INSTANCE_DEADLINE_MS (10 to
+// 60000), read by each call that starts listening or forwards, or
+// setDeadline, sets the deadline of both ends in this process, so that tests
+// of slow senders need not wait for seconds.
 //
 // All functions may be called from any thread.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +59,34 @@ class SecureString;
 namespace orvaneutils {
 
 class CommandLineObserver;
+
+// What became of a launch's command line (CommandLineHelper::forwardToRunningInstance).
+class ForwardOutcome {
+public:
+    enum Kind {
+        // A running client of this user took it: this launch ends.
+        Forwarded,
+        // No client of this user runs: this process is the running client
+        // now (listening for later launches, or running on without, which is
+        // logged), and starts normally.
+        NoRunningClient,
+        // A client of this user runs but did not take it: the command line is
+        // too long to forward, or the client did not answer within the
+        // deadline, or refused it. The launch should say so and end with an
+        // error, never start a second client beside the running one; the
+        // running client has acted on none of it.
+        NotTaken,
+    };
+    ForwardOutcome(Kind kind) : m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    bool operator==(Kind kind) const { return m_kind == kind; }
+    bool operator!=(Kind kind) const { return m_kind != kind; }
+    // True for Forwarded only.
+    explicit operator bool() const { return m_kind == Forwarded; }
+
+private:
+    Kind m_kind;
+};
 
 class OMBRIX_PLATFORM_API CommandLineHelper {
 public:
@@ -67,24 +110,44 @@ public:
     // once; the caller's argv is left as it is.
     static void setProcessArguments(int argc, const char* const* argv);
 
-    // For a client that runs once per user: true when a client of the same
-    // user already runs and has taken these arguments (argv as main()
-    // received it); the caller should then end. False otherwise: this process
-    // is now the running client and listens for later launches (or, when that
-    // cannot be set up, runs on without listening, which is logged). Blocks
-    // for at most a few seconds.
-    static bool forwardToRunningInstance(int argc, const char* const* argv);
+    // For a client that runs once per user: hands these arguments (argv as
+    // main() received it) to the running client of the same user, if there is
+    // one; see ForwardOutcome for what the caller does with each answer.
+    // Blocks for at most the deadline. A process that listens already is the
+    // running client: NoRunningClient.
+    static ForwardOutcome forwardToRunningInstance(int argc, const char* const* argv);
 
     // Stops listening for later launches and gives up the running client's
     // place, so that a launch from now on starts a client of its own (a
     // relaunch of the client calls it before it starts the new process).
-    // Returns once the listener thread has ended (a connection it is serving
-    // ends within its time-out). Any thread.
+    // Returns once the listener thread and every connection it serves have
+    // ended; a launch whose message was not answered yet gets no answer and
+    // its arguments are not delivered. Any thread; may be called more than
+    // once, and when nothing listens.
     static void stopListening();
 
     // Posts the delivery of one value of `parameter` to the UI thread, as a
     // later launch's value is delivered.
     static void deliver(const std::wstring& parameter, const qel::SecureString& value);
+
+    // Sets the deadline of both ends in this process (see the test seam
+    // above), in place of OMBRIX_INSTANCE_DEADLINE_MS; zero goes back to the
+    // environment's or the default. Takes effect for the listening and
+    // forwarding started from now on.
+    static void setDeadline(std::chrono::milliseconds deadline);
+
+    // The listener's reading of a later launch's message, over bytes in
+    // memory fed to it in pieces of `piece` bytes (all at once for 0), the way
+    // a socket may hand them over: true with the arguments when the bytes
+    // begin with one whole message within the bounds (what follows it is not
+    // read, as the listener reads no further); false with the refusal's text
+    // otherwise. No socket, no delivery, nothing logged: for tests and fuzzing.
+    static bool readMessage(const unsigned char* data, size_t size, size_t piece,
+                            std::vector<qel::SecureString>& arguments, std::string& refusal);
+    // The values that follow `parameter` in an argument list, as delivery
+    // picks them out.
+    static std::vector<qel::SecureString> parameterValues(const std::vector<qel::SecureString>& arguments,
+                                                          const std::wstring& parameter);
 };
 
 }  // namespace orvaneutils

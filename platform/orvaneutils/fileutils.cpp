@@ -102,7 +102,7 @@ void FileUtils::getFilesFromDirectory(const std::wstring& folderPattern, const s
     if (!folder.empty() && folder.back() == L'*') folder.pop_back();
     if (folder.empty()) return;
     if (folder.back() != L'/') folder += L'/';
-    std::string narrow = toString(folder);
+    std::string narrow = toNarrowPath(folder);
     DIR* dir = ::opendir(narrow.c_str());
     if (!dir) return;
     std::vector<std::string> names;
@@ -111,12 +111,12 @@ void FileUtils::getFilesFromDirectory(const std::wstring& folderPattern, const s
         if (name == "." || name == "..") continue;
         struct stat st{};
         if (::stat((narrow + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (!endsWithNoCase(toWideString(name), extension)) continue;
+        if (!endsWithNoCase(toWidePath(name), extension)) continue;
         names.push_back(name);
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
-    for (auto& n : names) out.push_back(folder + toWideString(n));
+    for (auto& n : names) out.push_back(folder + toWidePath(n));
 }
 
 std::wstring FileUtils::getDirectory(const std::wstring& path)
@@ -133,7 +133,7 @@ std::wstring FileUtils::getExecutablePath()
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return L"";
     buf[n] = 0;
-    return toWideString(std::string(buf));
+    return toWidePath(buf);
 }
 
 std::wstring FileUtils::getExecutableDirectory()
@@ -142,32 +142,50 @@ std::wstring FileUtils::getExecutableDirectory()
     return dir.empty() ? L"/" : dir;
 }
 
+namespace {
+
+// A setting that names a folder: set, not empty, and absolute. A relative one
+// would mean the current directory, which is nobody's choice of private
+// folder; it is refused and the next setting is looked at.
+const char* absoluteSetting(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value) return nullptr;
+    if (value[0] == '/') return value;
+    QELLog(QELLogger_getLogger("orvaneutils-FileUtils"), 2, __FILE__, __LINE__, "getUserTempDirectory",
+           (std::string(name) + " is not an absolute path (\"" + value + "\"); it is not used for the private folder")
+               .c_str());
+    return nullptr;
+}
+
+}  // namespace
+
 std::wstring FileUtils::getUserTempDirectory()
 {
     std::string folder;
-    if (const char* t = std::getenv("ORVANE_TEMP_DIR"); t && *t) {
+    if (const char* t = absoluteSetting("ORVANE_TEMP_DIR")) {
         folder = t;
-    } else if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) {
+    } else if (const char* x = absoluteSetting("XDG_RUNTIME_DIR")) {
         folder = std::string(x) + "/orvane";
-    } else if (const char* h = std::getenv("HOME"); h && *h) {
+    } else if (const char* h = absoluteSetting("HOME")) {
         std::string cache = std::string(h) + "/.cache";
         ::mkdir(cache.c_str(), 0700);
         folder = cache + "/orvane";
     } else {
         QELLog(QELLogger_getLogger("orvaneutils-FileUtils"), 2, __FILE__, __LINE__, __func__,
-               "No private folder: none of ORVANE_TEMP_DIR, XDG_RUNTIME_DIR and HOME is set");
+               "No private folder: none of ORVANE_TEMP_DIR, XDG_RUNTIME_DIR and HOME is set to an absolute path");
         return L"";
     }
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (!ensurePrivateFolder(folder)) return L"";
-    return toWideString(folder + "/");
+    return toWidePath(folder + "/");
 }
 
 std::wstring FileUtils::getCanonicalPath(const std::wstring& path)
 {
-    char* resolved = ::realpath(toString(path).c_str(), nullptr);
+    char* resolved = ::realpath(toNarrowPath(path).c_str(), nullptr);
     if (!resolved) return L"";
-    std::wstring result = toWideString(std::string(resolved));
+    std::wstring result = toWidePath(resolved);
     std::free(resolved);
     return result;
 }

@@ -32,7 +32,10 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-std::wstring decodeUtf8(const char* s, size_t n)
+// UTF-8 to wide. A byte that is not part of a well-formed sequence becomes
+// U+FFFD, or with `escapeBytes` the lone surrogate U+DC00 + byte (a malformed
+// sequence never holds an ASCII byte, so only U+DC80..U+DCFF occur).
+std::wstring decodeUtf8(const char* s, size_t n, bool escapeBytes = false)
 {
     std::wstring out;
     out.reserve(n);
@@ -51,15 +54,20 @@ std::wstring decodeUtf8(const char* s, size_t n)
         if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; min = 0x80; }
         else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; min = 0x800; }
         else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; min = 0x10000; }
-        else { out += static_cast<wchar_t>(kReplacement); ++i; continue; }
+        else { extra = -1; c = 0; min = 0; }
         size_t j = 1;
-        for (; j <= static_cast<size_t>(extra); ++j) {
+        for (; extra > 0 && j <= static_cast<size_t>(extra); ++j) {
             if (i + j >= n || (p[i + j] & 0xC0) != 0x80) break;
             c = (c << 6) | (p[i + j] & 0x3F);
         }
-        if (j <= static_cast<size_t>(extra) || c < min || !isScalar(c)) {
-            out += static_cast<wchar_t>(kReplacement);
-            i += (j > 1) ? j : 1;
+        if (extra < 0 || j <= static_cast<size_t>(extra) || c < min || !isScalar(c)) {
+            size_t bad = (j > 1) ? j : 1;
+            if (escapeBytes) {
+                for (size_t k = 0; k < bad; ++k) out += static_cast<wchar_t>(0xDC00 + p[i + k]);
+            } else {
+                out += static_cast<wchar_t>(kReplacement);
+            }
+            i += bad;
             continue;
         }
         out += static_cast<wchar_t>(c);
@@ -117,6 +125,25 @@ std::wstring orvaneutils::toWideString(const std::string& text) { return decodeU
 std::wstring orvaneutils::toWideString(const char* text)
 {
     return text ? decodeUtf8(text, std::strlen(text)) : std::wstring();
+}
+
+std::wstring orvaneutils::toWidePath(const std::string& bytes) { return decodeUtf8(bytes.data(), bytes.size(), true); }
+
+std::wstring orvaneutils::toWidePath(const char* bytes)
+{
+    return bytes ? decodeUtf8(bytes, std::strlen(bytes), true) : std::wstring();
+}
+
+std::string orvaneutils::toNarrowPath(const std::wstring& path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (wchar_t w : path) {
+        char32_t c = static_cast<char32_t>(w);
+        if (c >= 0xDC80 && c <= 0xDCFF) out += static_cast<char>(c - 0xDC00);
+        else appendUtf8(out, c);
+    }
+    return out;
 }
 
 std::wstring orvaneutils::toWideString(int value) { return std::to_wstring(value); }

@@ -17,6 +17,18 @@ OMBRIX_PLATFORM_API std::string toString(const wchar_t* text);
 OMBRIX_PLATFORM_API std::wstring toWideString(const std::string& text);
 OMBRIX_PLATFORM_API std::wstring toWideString(const char* text);
 OMBRIX_PLATFORM_API std::wstring toWideString(int value);
+
+// File names are bytes, and a Linux file name need not be UTF-8. toWidePath
+// decodes UTF-8 like toWideString, but keeps every byte of a malformed
+// sequence as the lone surrogate U+DC00 + byte (U+DC80..U+DCFF: the
+// surrogate-escape scheme), and toNarrowPath turns those code units back into
+// their bytes, so a name taken from the system opens the same file when it is
+// handed back. Other code units that are no Unicode scalar value become
+// U+FFFD. Only these two are for paths: toString would turn an escaped byte
+// into U+FFFD, and no file of that name exists. A null pointer gives "".
+OMBRIX_PLATFORM_API std::wstring toWidePath(const std::string& bytes);
+OMBRIX_PLATFORM_API std::wstring toWidePath(const char* bytes);
+OMBRIX_PLATFORM_API std::string toNarrowPath(const std::wstring& path);
 // Shortest text that reads back as the same double, with '.' whatever the
 // locale; plain notation unless the exponent form is shorter ("100", "1e+21").
 OMBRIX_PLATFORM_API std::wstring toWideString(double value);

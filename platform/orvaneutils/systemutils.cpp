@@ -1,31 +1,33 @@
 #include "orvaneutils/systemutils.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "orvaneutils/commandlinehelper.h"
 #include "orvaneutils/fileutils.h"
+#include "orvaneutils/lock.h"
 #include "orvaneutils/processutils.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
+#include "qel/securebuffer.h"
 
 namespace orvaneutils {
 
 namespace {
 struct State {
-    std::mutex mutex;
-    std::vector<std::wstring> searchPaths;
-    std::vector<uint32_t> version{OMBRIX_VERSION_MAJOR, OMBRIX_VERSION_MINOR, OMBRIX_VERSION_PATCH,
-                                  OMBRIX_VERSION_TWEAK};
+    Lock mutex;
+    std::vector<std::wstring> searchPaths OMBRIX_GUARDED_BY(mutex);
+    std::vector<uint32_t> version OMBRIX_GUARDED_BY(mutex){OMBRIX_VERSION_MAJOR, OMBRIX_VERSION_MINOR,
+                                                          OMBRIX_VERSION_PATCH, OMBRIX_VERSION_TWEAK};
     std::atomic<uint32_t> restarts{0};
 };
 State& state()
@@ -40,10 +42,13 @@ QELLoggerHandle systemLogger()
     return logger;
 }
 
-// How this process was started, for its restart.
+// How this process was started, for its restart. The arguments may hold a
+// URI of a secure scheme ("-URI tel:..."), so they are kept in a buffer that
+// is wiped when it is freed, and never copied: the restart's argument vector
+// points into it.
 struct CommandLine {
     std::string executable;
-    std::vector<std::string> arguments;  // argv[0] included
+    qel::SecureBuffer arguments;  // argv[0] included, each followed by a zero byte
 };
 
 CommandLine readCommandLine()
@@ -52,23 +57,43 @@ CommandLine readCommandLine()
     char path[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n > 0) line.executable.assign(path, static_cast<size_t>(n));
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Each argument ends in a zero; an empty argument is an empty piece.
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\0', start);
-        if (end == std::string::npos) end = all.size();
-        line.arguments.push_back(all.substr(start, end - start));
-        start = end + 1;
+    int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return line;
+    // Grown by doubling; every buffer let go of is wiped (SecureBuffer).
+    qel::SecureBuffer buffer(4096);
+    size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) {
+            qel::SecureBuffer bigger(buffer.size() * 2);
+            std::memcpy(bigger.data(), buffer.data(), used);
+            buffer = std::move(bigger);
+        }
+        ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        used += static_cast<size_t>(got);
     }
+    ::close(fd);
+    if (used == 0) return line;
+    if (buffer.data()[used - 1] != 0) {  // the last argument ends in a zero like the others
+        if (used == buffer.size()) {
+            qel::SecureBuffer bigger(used + 1);
+            std::memcpy(bigger.data(), buffer.data(), used);
+            buffer = std::move(bigger);
+        }
+        buffer.data()[used++] = 0;
+    }
+    buffer.truncate(used);
+    line.arguments = std::move(buffer);
     return line;
 }
 
+// Destroyed at the process's end, after the restart (which was arranged
+// later), so its buffer is wiped then.
 const CommandLine& commandLine()
 {
-    static const CommandLine* line = new CommandLine(readCommandLine());
-    return *line;
+    static const CommandLine line = readCommandLine();
+    return line;
 }
 
 // Read while the library loads, before the program can rewrite its argv.
@@ -80,7 +105,7 @@ void restartAtExit()
 {
     static const char* const kFunction = "SystemUtils::TriggerRestartProcess";
     const CommandLine& line = commandLine();
-    if (line.arguments.empty()) {
+    if (line.arguments.size() == 0) {
         QELLog(systemLogger(), 2, __FILE__, __LINE__, kFunction,
                "The client cannot be started again: its command line is unknown");
         return;
@@ -90,9 +115,9 @@ void restartAtExit()
     // process runs.
     std::string executable = line.executable;
     if (executable.empty() || ::access(executable.c_str(), X_OK) != 0) executable = "/proc/self/exe";
-    std::vector<std::string> arguments = line.arguments;
     std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
+    char* all = reinterpret_cast<char*>(line.arguments.data());
+    for (size_t at = 0; at < line.arguments.size(); at += std::strlen(all + at) + 1) argv.push_back(all + at);
     argv.push_back(nullptr);
     // The new process must become the running client itself, not hand its
     // arguments to this one, which is ending.
@@ -118,11 +143,11 @@ void SystemUtils::addDllSearchPath(const std::wstring& libraryPath)
     // current directory.
     struct stat st{};
     if (!libraryPath.empty() && libraryPath[0] == L'/' && libraryPath.back() != L'/' &&
-        ::stat(toString(libraryPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        ::stat(toNarrowPath(libraryPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         folder = libraryPath + L"/";
     if (folder.empty()) return;
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    LockGuard lock(s.mutex);
     if (std::find(s.searchPaths.begin(), s.searchPaths.end(), folder) == s.searchPaths.end())
         s.searchPaths.push_back(folder);
 }
@@ -130,21 +155,21 @@ void SystemUtils::addDllSearchPath(const std::wstring& libraryPath)
 std::vector<std::wstring> SystemUtils::getDllSearchPaths()
 {
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    LockGuard lock(s.mutex);
     return s.searchPaths;
 }
 
 std::vector<uint32_t> SystemUtils::getOrvaneVersion()
 {
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    LockGuard lock(s.mutex);
     return s.version;
 }
 
 void SystemUtils::setOrvaneVersion(const std::vector<uint32_t>& version)
 {
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    LockGuard lock(s.mutex);
     s.version = version;
     s.version.resize(4, 0);
 }

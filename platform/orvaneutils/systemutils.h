@@ -14,7 +14,7 @@ class OMBRIX_PLATFORM_API SystemUtils {
 public:
     // Remembers the folder of a library path (or the path itself when it is a
     // folder) as a place to find libraries named without a folder. Called just
-    // before each library load.
+    // before each library load. Paths are bytes in wide text (toWidePath).
     static void addDllSearchPath(const std::wstring& libraryPath);
     // The folders added so far, oldest first, each ending in '/'.
     static std::vector<std::wstring> getDllSearchPaths();
@@ -30,8 +30,9 @@ public:
     // host application has run its UI loop to the end and let go of the
     // library, a fresh process of the same executable is started with the
     // arguments this process was started with (read once, when this library
-    // was loaded, from /proc/self/cmdline; the executable from
-    // /proc/self/exe). The new process gets this process's environment and
+    // was loaded, from /proc/self/cmdline, and kept in a buffer that is wiped
+    // when it is freed, since they may hold a URI of a secure scheme; the
+    // executable from /proc/self/exe). The new process gets this process's environment and
     // current directory, an empty signal mask and only descriptors 0 to 2; it
     // is not waited for. Several requests give one restart. A process that
     // ends by _exit, a signal or a crash is not restarted. Any thread.

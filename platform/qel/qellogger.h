@@ -9,6 +9,20 @@
 // to stderr. Each line holds the UTC time, the thread id, the logger, the
 // level, file:line, the function and the message, as UTF-8.
 //
+// Settings that cannot be used are never taken silently: an entry of
+// OMBRIX_LOG_LEVELS (or of a setLogLevels spec) that is not
+// "<logger>=<level>" with a level from 0 to 6 in decimal is dropped with one
+// line on stderr naming it, and the other entries and the default stand; a
+// log file that cannot be opened (a FIFO without a reader among them: opening
+// never waits) gives one line on stderr with the reason, and records go to
+// stderr. Those lines start with "ombrix: " and the setting's name.
+//
+// Messages are shown as UTF-8 whatever they hold: a byte of a narrow message
+// that is not part of well-formed UTF-8, and an escaped byte of a file name
+// in a wide message (U+DC80..U+DCFF, see orvaneutils::toWidePath), appear as
+// \xNN (two upper-case hex digits), in the line and in a LogCapture's record
+// alike; line breaks appear as \n and \r in the line only.
+//
 // Every call is thread-safe. Callers build level-5 texts only after
 // QELLog_isDebugEnabled answered nonzero.
 #pragma once
@@ -37,11 +51,14 @@ OMBRIX_PLATFORM_API void QELLog(const std::string& loggerName, int level, const 
 
 namespace qel {
 
-// Same syntax as OMBRIX_LOG_LEVELS; replaces the levels of existing loggers and
-// of loggers created later. For host applications and tests.
+// Same syntax and checks as OMBRIX_LOG_LEVELS (a refused entry is named on
+// stderr under "qel::setLogLevels"); replaces the levels of existing loggers
+// and of loggers created later. For host applications and tests.
 OMBRIX_PLATFORM_API void setLogLevels(const std::string& spec);
 OMBRIX_PLATFORM_API void setLogLevel(const std::string& loggerName, int level);
-// Sends records to this file (appended) from now on; empty means stderr.
+// Sends records to this file (appended, created with mode 0600) from now on;
+// empty means stderr. A file that cannot be opened is named on stderr with the
+// reason, under "qel::setLogFile", and records go to stderr.
 OMBRIX_PLATFORM_API void setLogFile(const std::string& path);
 
 struct LogRecord {

@@ -3,14 +3,21 @@
 // a second launch of the test host while it runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "configwriter.h"
 #include "e2e.h"
@@ -114,6 +121,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     const std::string& out() const { return m_out_text; }
     const std::string& err() const { return m_err; }
 
@@ -138,9 +146,12 @@ protected:
                 {"OMBRIX_RESTART_RECORD_ONLY", "1"},
                 {"OMBRIX_LOG_LEVELS", "*=5"}};
     }
-    ProcessResult launch(const std::vector<std::string>& commands) const
+    ProcessResult launch(const std::vector<std::string>& commands,
+                         const std::map<std::string, std::string>& extra = {}) const
     {
-        return ombrix_e2e::runProcess(OMBRIX_TESTHOST_EXE, args(commands), environment());
+        std::map<std::string, std::string> env = environment();
+        for (const auto& [key, value] : extra) env[key] = value;
+        return ombrix_e2e::runProcess(OMBRIX_TESTHOST_EXE, args(commands), env);
     }
     std::vector<std::string> sequenceOf(const std::set<std::string>& events) const
     {
@@ -233,6 +244,163 @@ TEST_F(UriActivation, ALaterLaunchIsIgnoredBeforeTheLoginAndAfterTheSignOut)
     EXPECT_TRUE(logged(running.err(), "Ombrix-plugincontainer L2",
                        "Protocol handler activation while logged out, no action will be taken: "));
     EXPECT_FALSE(contains(running.out() + running.err(), "5550100"));
+}
+
+// ---------------------------------------------------------------- senders that misbehave
+
+std::string le32(uint32_t v)
+{
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i));
+    return out;
+}
+
+// A later launch's message, as the client's socket takes it.
+std::string message(const std::vector<std::string>& arguments)
+{
+    std::string payload = le32(static_cast<uint32_t>(arguments.size()));
+    for (const auto& a : arguments) payload += le32(static_cast<uint32_t>(a.size())) + a;
+    return "ORVA" + le32(static_cast<uint32_t>(payload.size())) + payload;
+}
+
+// A connection to the running client's socket in `folder` (reached through
+// the folder's descriptor, whatever the length of its path), or -1.
+int connectTo(const std::string& folder)
+{
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = "/proc/self/fd/" + std::to_string(dirFd) + "/orvane-instance.sock";
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    ::close(dirFd);
+    return fd;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class MisbehavingSenders : public UriActivation {
+protected:
+    // The running client, logged in and listening, with the deadline for a
+    // whole message made short.
+    std::unique_ptr<RunningHost> startRunning(const std::string& deadlineMs)
+    {
+        auto env = environment();
+        env["OMBRIX_INSTANCE_DEADLINE_MS"] = deadlineMs;
+        auto running = std::make_unique<RunningHost>(args({"login", "idle", "wait-stdin", "idle", "uninit"}), env,
+                                                     dir + "running.err");
+        EXPECT_TRUE(running->started());
+        EXPECT_TRUE(running->waitFor("testhost: idle"));  // logged in, listening
+        return running;
+    }
+    std::string privateFolder() const { return dir + "private/"; }
+};
+
+// One byte a second: every byte comes well within a per-read time-out, but
+// the whole message does not come within the deadline, and the connection is
+// cut. Meanwhile a real launch is served at once, not after it.
+TEST_F(MisbehavingSenders, ATricklingSenderIsCutOffAtTheDeadlineWhileAnotherLaunchIsForwardedAtOnce)
+{
+    auto running = startRunning("4000");
+    int fd = connectTo(privateFolder());
+    ASSERT_GE(fd, 0);
+    const std::string trickled = message({"-URI", "tel:5550199"});
+    std::atomic<bool> cutOff{false};
+    std::atomic<size_t> sent{0};
+    std::thread trickler([&] {
+        // At most ten bytes, ten seconds: far past the deadline.
+        for (size_t i = 0; i < 10 && !cutOff; ++i) {
+            if (::send(fd, trickled.data() + i, 1, MSG_NOSIGNAL) != 1) {
+                cutOff = true;
+                break;
+            }
+            sent = i + 1;
+            pollfd p{fd, POLLIN | POLLRDHUP, 0};
+            if (::poll(&p, 1, 1000) > 0) cutOff = true;  // closed by the client
+        }
+    });
+    ProcessResult later = launch({"-URI", "sip:5550123"});
+    bool servedWhileTrickling = !cutOff;
+    trickler.join();
+    ::close(fd);
+
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(later.lines(), (std::vector<std::string>{"testhost: forwarded"}));
+    EXPECT_TRUE(servedWhileTrickling) << "the launch waited for the trickling sender";
+    EXPECT_TRUE(cutOff) << "the trickling sender was not cut off; it sent " << sent << " bytes";
+    EXPECT_LT(sent.load(), trickled.size());
+
+    running->proceed();
+    ASSERT_EQ(running->finish(), 0) << running->out() << running->err();
+    EXPECT_EQ(items(), both("URI=sip:5550123;URISchemeName=sip;secure:URISchemeContent=5550123"));
+    EXPECT_TRUE(logged(running->err(), "orvaneutils-CommandLine L2",
+                       "Refused a later launch's message: it did not arrive within 4000 ms."));
+    EXPECT_FALSE(contains(running->err(), "5550199"));
+}
+
+// A launch that gives up waiting (the running client is stopped) ends with
+// status 2 and one line; when the client goes on, it finds that launch's
+// whole message, and acts on none of it. The next launch is served as usual.
+TEST_F(MisbehavingSenders, ALaunchThatGivesUpIsNeverActedOnByTheRunningClient)
+{
+    auto running = startRunning("5000");
+    ASSERT_EQ(::kill(running->pid(), SIGSTOP), 0);
+    ProcessResult gaveUp = launch({"-URI", "tel:5550177"},
+                                  {{"OMBRIX_INSTANCE_DEADLINE_MS", "300"}, {"OMBRIX_LOG_FILE", dir + "gaveup.log"}});
+    ASSERT_EQ(::kill(running->pid(), SIGCONT), 0);
+    EXPECT_EQ(gaveUp.exitCode, 2) << gaveUp.out << gaveUp.err;
+    EXPECT_EQ(gaveUp.out, "") << "it started a client of its own";
+    EXPECT_EQ(gaveUp.err,
+              "ombrix-testhost: a test host of this user is running but did not take this command line\n");
+    EXPECT_TRUE(logged(fileText(dir + "gaveup.log"), "orvaneutils-CommandLine L2",
+                       "The running client did not take the command line within 300 ms; it acts on none of it."));
+
+    ProcessResult next = launch({"-URI", "tel:5550188"});
+    EXPECT_EQ(next.lines(), (std::vector<std::string>{"testhost: forwarded"})) << next.err;
+
+    running->proceed();
+    ASSERT_EQ(running->finish(), 0) << running->out() << running->err();
+    EXPECT_EQ(items(), both("URI=tel:5550188;URISchemeName=tel;secure:URISchemeContent=5550188"));
+    EXPECT_TRUE(logged(running->err(), "orvaneutils-CommandLine L2",
+                       "A later launch gave up before its message was taken; nothing of it is delivered."));
+}
+
+// A command line that cannot be forwarded must not start a second client.
+TEST_F(MisbehavingSenders, ACommandLineTooLongToForwardEndsTheLaunchWithStatus2AndTheRunningClientGetsNothing)
+{
+    auto running = startRunning("5000");
+    std::vector<std::string> manySwitches;
+    for (int i = 0; i < 3000; ++i) manySwitches.insert(manySwitches.end(), {"-URI", "tel:" + std::to_string(i)});
+    const std::vector<std::vector<std::string>> cases = {
+        {"-URI", "tel:" + std::string(100 * 1024, '5')},
+        manySwitches,
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string logFile = dir + "long" + std::to_string(i) + ".log";
+        ProcessResult tooLong = launch(cases[i], {{"OMBRIX_LOG_FILE", logFile}});
+        EXPECT_EQ(tooLong.exitCode, 2) << tooLong.out << tooLong.err;
+        EXPECT_EQ(tooLong.out, "");
+        EXPECT_EQ(tooLong.err,
+                  "ombrix-testhost: a test host of this user is running but did not take this command line\n");
+        EXPECT_TRUE(logged(fileText(logFile), "orvaneutils-CommandLine L2",
+                           "The command line is too long to hand to the running client"));
+    }
+    running->proceed();
+    ASSERT_EQ(running->finish(), 0) << running->out() << running->err();
+    EXPECT_TRUE(journal.sequence("onDefaultAction").empty());
+    EXPECT_FALSE(contains(running->err(), "Took the arguments of a later launch"));
+    EXPECT_FALSE(contains(running->err(), "Refused a later launch"));
 }
 
 }  // namespace

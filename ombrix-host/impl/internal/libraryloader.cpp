@@ -14,7 +14,7 @@ namespace {
 bool isRegularFile(const std::wstring& path)
 {
     struct stat st{};
-    return ::stat(orvaneutils::toString(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(orvaneutils::toNarrowPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool isAbsolute(const std::wstring& path) { return !path.empty() && (path[0] == L'/' || path[0] == L'\\'); }
@@ -47,6 +47,7 @@ OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifest
 {
     OpenedLibrary result;
     std::vector<std::wstring> candidates = libraryCandidates(name, manifestDir);
+    result.searched = candidates;
     if (candidates.empty()) {
         result.error = "no library path";
         return result;
@@ -60,7 +61,7 @@ OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifest
     }
     orvaneutils::SystemUtils::addDllSearchPath(result.path);
     ::dlerror();
-    result.handle = ::dlopen(orvaneutils::toString(result.path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    result.handle = ::dlopen(orvaneutils::toNarrowPath(result.path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!result.handle) {
         const char* reason = ::dlerror();
         result.error = reason ? reason : "unknown error";
@@ -85,6 +86,14 @@ void* findSymbol(void* handle, const char* symbol, std::string& error)
         error = reason ? reason : std::string("symbol ") + symbol + " is null";
     }
     return address;
+}
+
+std::wstring describeSearch(const OpenedLibrary& library)
+{
+    if (library.searched.empty()) return L"no path to look at";
+    std::wstring text = L"looked at ";
+    for (size_t i = 0; i < library.searched.size(); ++i) text += (i ? L", " : L"") + library.searched[i];
+    return text;
 }
 
 const void* linkMapOf(void* handle)

@@ -6,7 +6,8 @@
 // against the manifest's folder, then the folders the process has added with
 // orvaneutils::SystemUtils::addDllSearchPath, then the executable's folder;
 // the first that holds a file wins. Failures carry the loader's own reason
-// (dlerror). Any thread; no state of its own.
+// (dlerror). Paths are bytes in wide text (orvaneutils::toWidePath), so a
+// folder whose name is not UTF-8 is found. Any thread; no state of its own.
 #pragma once
 
 #include <string>
@@ -22,12 +23,17 @@ struct OpenedLibrary {
     void* handle = nullptr;
     std::wstring path;       // the path that was opened (or tried)
     std::wstring canonical;  // canonical path of the opened file
-    std::string error;       // the loader's reason when handle is null
+    std::string error;       // the loader's reason when handle is null (its bytes as the loader gave them)
+    std::vector<std::wstring> searched;  // every candidate path, in search order
 };
 
 // Resolves `name` and opens it. The folder of the resolved path is added to
 // the library search folders just before the open.
 OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifestDir);
+
+// For a record after a failed open: the paths that were looked at, in order
+// ("no path to look at" for an empty name).
+std::wstring describeSearch(const OpenedLibrary& library);
 
 // dlsym with the loader's reason in `error` when the symbol is missing.
 void* findSymbol(void* handle, const char* symbol, std::string& error);

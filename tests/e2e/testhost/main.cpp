@@ -42,10 +42,12 @@
 //
 // Like a client, it runs once per user: a launch while another one of the
 // same private folder runs hands its arguments to that one, prints
-// "testhost: forwarded" and ends. A "-URI <value>" among the commands is such
-// an argument (the value is never printed); "wait-stdin" serves the UI loop
-// until a line or the end arrives on standard input, so that a test can start
-// a second launch while this one listens.
+// "testhost: forwarded" and ends; when that one does not take them, it prints
+// one line on stderr and ends with status 2, starting nothing. A
+// "-URI <value>" among the commands is such an argument (the value is never
+// printed); "wait-stdin" serves the UI loop until a line or the end arrives
+// on standard input, so that a test can start a second launch while this one
+// listens.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,9 +136,16 @@ int main(int argc, char** argv)
         _exit(124);
     }).detach();
 
-    if (orvaneutils::CommandLineHelper::forwardToRunningInstance(argc, argv)) {
+    using orvaneutils::ForwardOutcome;
+    switch (orvaneutils::CommandLineHelper::forwardToRunningInstance(argc, argv).kind()) {
+    case ForwardOutcome::Forwarded:
         say("forwarded");
         return 0;
+    case ForwardOutcome::NotTaken:
+        std::fprintf(stderr, "ombrix-testhost: a test host of this user is running but did not take this command line\n");
+        return 2;
+    case ForwardOutcome::NoRunningClient:
+        break;
     }
     orvaneutils::CommandLineHelper::setProcessArguments(argc, argv);
 

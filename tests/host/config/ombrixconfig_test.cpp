@@ -101,7 +101,25 @@ TEST_F(OmbrixConfigTest, ReadsModesCoreAndFolderPluginsInParsingOrder)
                          "file."),
               1u);
     EXPECT_EQ(exactCount(log, 2, "Error while loading manifest file " + configDir() + "thirdparty/broken.xml"), 1u);
-    EXPECT_EQ(log.count(kLogger, 2, ""), 3u);
+    // Right after each of them, what was wrong; and every class or interface
+    // ID that is not a GUID, each time its manifest is parsed (alpha twice,
+    // gamma three times).
+    EXPECT_EQ(exactCount(log, 2, "Reason: No such file or directory"), 1u);
+    EXPECT_EQ(exactCount(log, 2, "The manifest " + configDir() + "manifests/noname.xml has no name element with text."),
+              1u);
+    EXPECT_EQ(exactCount(log, 2, "Reason: line 1, column 55: Opening and ending tag mismatch: dll line 1 and manifest"),
+              1u);
+    EXPECT_EQ(exactCount(log, 2,
+                         "The manifest " + configDir() +
+                             "manifests/alpha.xml has an iid that is not a GUID in braces: \"not a guid\"; the null GUID "
+                             "is stored."),
+              2u);
+    EXPECT_EQ(exactCount(log, 2,
+                         "The manifest " + configDir() +
+                             "manifests/gamma.xml has a classid that is not a GUID in braces: \"{broken}\"; the null "
+                             "GUID is stored."),
+              3u);
+    EXPECT_EQ(log.count(kLogger, 2, ""), 11u);
 
     EXPECT_EQ(exactCount(log, 5, "Loading plugin config: " + configDir() + "main.xml"), 1u);
     EXPECT_EQ(exactCount(log, 5, "Found product mode 'full"), 2u);
@@ -274,7 +292,7 @@ TEST_F(OmbrixConfigTest, APipeOrDeviceIsRefusedWithoutBlocking)
     EXPECT_THAT(*config.getProductModes()->at(L"m"), IsEmpty());
     EXPECT_EQ(exactCount(log, 2, "Error while loading manifest file " + dir + "pipe.xml"), 1u);
     EXPECT_EQ(exactCount(log, 2, "Error while loading manifest file /dev/zero"), 1u);
-    EXPECT_EQ(exactCount(log, 5, "Reason: not a regular file"), 2u);
+    EXPECT_EQ(exactCount(log, 2, "Reason: not a regular file"), 2u);
 
     EXPECT_EQ(config.loadUIRulesFromConfig(wide(dir + "pipe.xml")), 1);
 }
@@ -314,7 +332,7 @@ TEST_F(OmbrixConfigTest, HostileDocumentsLoadNoEntityAndNoDtd)
     EXPECT_EQ(config.loadPluginsFromConfig(wide(configDir() + "hostile.xml")), 0);
     EXPECT_THAT(*config.getProductModes()->at(L"m"), IsEmpty());
     EXPECT_EQ(config.getDefaultProductMode(), L"");
-    EXPECT_EQ(log.count(kLogger, 2, ""), 1u) << "only thirdparty/broken.xml";
+    EXPECT_EQ(log.count(kLogger, 2, ""), 2u) << "only thirdparty/broken.xml and its reason";
     xmlPopInputCallbacks();
     g_openedUris = nullptr;
     EXPECT_THAT(opened, IsEmpty()) << "libxml2 opened " << (opened.empty() ? "" : opened.front());

@@ -77,6 +77,22 @@ TEST(FileUtils, FilesFromDirectoryAreRegularFilesSortedByName)
     EXPECT_TRUE(none.empty());
 }
 
+// A folder or file name need not be UTF-8: what the listing hands out opens
+// the same file.
+TEST(FileUtils, NamesThatAreNoUtf8KeepTheirBytes)
+{
+    std::string dir = ombrix_test::scratchDir() + "caf\xE9/";
+    ombrix_test::writeFile(dir + "\xFF\xFE.xml", "<x/>");
+    ombrix_test::writeFile(dir + "ok.xml", "<x/>");
+    std::vector<std::wstring> out;
+    FileUtils::getFilesFromDirectory(orvaneutils::toWidePath(dir) + L"*", L".xml", out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(orvaneutils::toNarrowPath(out[0]), dir + "ok.xml");
+    EXPECT_EQ(orvaneutils::toNarrowPath(out[1]), dir + "\xFF\xFE.xml");
+    EXPECT_EQ(FileUtils::getCanonicalPath(out[1]), out[1]);
+    EXPECT_EQ(FileUtils::getDirectory(out[1]), orvaneutils::toWidePath(dir));
+}
+
 class PrivateFolder : public ::testing::Test {
 protected:
     void SetUp() override
@@ -152,6 +168,43 @@ TEST_F(PrivateFolder, AnOwnFolderOpenToOthersIsClosed)
     ::setenv("ORVANE_TEMP_DIR", open.c_str(), 1);
     EXPECT_EQ(FileUtils::getUserTempDirectory(), toWideString(open + "/"));
     EXPECT_EQ(modeOf(open), 0700u);
+}
+
+// A relative setting would make a folder of the current directory private
+// (ORVANE_TEMP_DIR=. closed the current folder to 0700): it is refused, and
+// the next setting is used.
+TEST_F(PrivateFolder, ARelativeSettingIsRefusedAndTheNextOneUsed)
+{
+    std::string cwd = m_scratch + "cwd/";
+    ASSERT_EQ(::mkdir(cwd.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((cwd + "rel").c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    ::setenv("HOME", (m_scratch + "home").c_str(), 1);
+    ::mkdir((m_scratch + "home").c_str(), 0700);
+    struct Case {
+        std::string tempDir;
+        std::string runtimeDir;  // "" leaves it unset
+        std::string expected;
+        size_t refusals;
+    };
+    const Case cases[] = {
+        {".", "", m_scratch + "home/.cache/orvane/", 1},
+        {"rel", m_scratch + "run", m_scratch + "run/orvane/", 1},
+        {"rel", "run", m_scratch + "home/.cache/orvane/", 2},
+    };
+    ::mkdir((m_scratch + "run").c_str(), 0700);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tempDir);
+        ::setenv("ORVANE_TEMP_DIR", c.tempDir.c_str(), 1);
+        if (!c.runtimeDir.empty()) ::setenv("XDG_RUNTIME_DIR", c.runtimeDir.c_str(), 1);
+        qel::LogCapture log;
+        EXPECT_EQ(FileUtils::getUserTempDirectory(), toWideString(c.expected));
+        EXPECT_EQ(log.count("orvaneutils-FileUtils", 2, "is not an absolute path"), c.refusals);
+        EXPECT_TRUE(log.contains("orvaneutils-FileUtils", 2,
+                                 "ORVANE_TEMP_DIR is not an absolute path (\"" + c.tempDir + "\")"));
+    }
+    EXPECT_EQ(modeOf(cwd), 0755u) << "the current folder was made private";
+    EXPECT_EQ(modeOf(cwd + "rel"), 0755u);
 }
 
 TEST_F(PrivateFolder, NoSettingAtAllIsRefused)

@@ -60,6 +60,43 @@ TEST(StringUtils, MalformedUtf8BecomesReplacementCharacters)
     EXPECT_EQ(toString(std::wstring(1, static_cast<wchar_t>(-1))), "\xEF\xBF\xBD");
 }
 
+// File names come back byte for byte: a byte that is not UTF-8 travels as
+// U+DC00 + byte through wide text.
+TEST(StringUtils, PathsKeepEveryByteThroughWideText)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::wstring wide;
+    };
+    const Case cases[] = {
+        {"UTF-8 decodes as text", "/home/caf\xC3\xA9/\xE2\x82\xAC", L"/home/caf\u00E9/\u20AC"},
+        {"a Latin-1 byte", "/home/caf\xE9/x.xml", L"/home/caf\xDCE9/x.xml"},
+        {"truncated sequence", "a\xE2\x82" "b", L"a\xDCE2\xDC82" "b"},
+        {"overlong form", "\xC0\x80", L"\xDCC0\xDC80"},
+        {"an encoded surrogate", "\xED\xB2\x80", L"\xDCED\xDCB2\xDC80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", L"\xDCF4\xDC90\xDC80\xDC80"},
+        {"every high byte alone", "\x80\xBF\xFE\xFF", L"\xDC80\xDCBF\xDCFE\xDCFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toWidePath(c.bytes), c.wide) << c.what;
+        EXPECT_EQ(toWidePath(c.bytes.c_str()), c.wide) << c.what;
+        EXPECT_EQ(toNarrowPath(c.wide), c.bytes) << c.what;
+    }
+    // Every byte value, and every pair, comes back.
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    for (int a = 0x80; a < 256; a += 7)
+        for (int b = 0x80; b < 256; b += 5) all += {static_cast<char>(a), static_cast<char>(b), '/'};
+    EXPECT_EQ(toNarrowPath(toWidePath(all)), all);
+    // The text conversions still give U+FFFD, and surrogates outside the
+    // escape range are no bytes.
+    EXPECT_EQ(toString(toWidePath("caf\xE9")), "caf\xEF\xBF\xBD");
+    EXPECT_EQ(toNarrowPath(std::wstring(1, static_cast<wchar_t>(0xDC7F))), "\xEF\xBF\xBD");
+    EXPECT_EQ(toNarrowPath(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(toWidePath(static_cast<const char*>(nullptr)), L"");
+}
+
 TEST(StringUtils, DoubleTextIsShortAndReadsBackExactly)
 {
     const double values[] = {0.0,  -0.0,    0.1,     1.5,      -2.25,  1e21,    123456789.0, 1.0 / 3.0,

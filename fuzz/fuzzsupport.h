@@ -1,6 +1,6 @@
-// Set-up shared by the configuration readers' fuzz targets: every record is
-// built (level 5) and written to /dev/null, so the logging paths run without
-// flooding the fuzzer's output.
+// Set-up shared by the fuzz targets: every record is built (level 5) and
+// written to /dev/null, so the logging paths run without flooding the
+// fuzzer's output.
 #pragma once
 
 #include "qel/qellogger.h"
