@@ -46,7 +46,7 @@ using orvaneutils::WindowsMessageQueueHelper;
 namespace {
 
 constexpr const char* kChildFlag = "--startup-child";
-constexpr int kRounds = 15;
+constexpr int kRounds = 21;
 const std::vector<int> kSizes = {0, 16, 64, 255};
 
 int64_t monotonicNs()
