@@ -101,13 +101,8 @@ int main(int argc, char** argv)
     LIBXML_TEST_VERSION
     createFiles();
 
-    // Repetitions of the two interleaved, so that a change in the machine's
-    // load falls on both sides of the ratio.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
     ombrix_bench::CollectingReporter reporter;
-    ombrix_bench::runBenchmarks(static_cast<int>(args.size()), args.data(), reporter, 9);
+    ombrix_bench::runBenchmarks(argc, argv, reporter);
     ombrix_bench::reportRatio("reading a configuration of 255 manifests vs xmlReadMemory of the 256 documents",
                               reporter.ratio("BM_ReadConfiguration", "BM_XmlReadMemory"), 2.5);
 

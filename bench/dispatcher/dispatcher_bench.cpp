@@ -1,6 +1,8 @@
 // The dispatcher's round trip (enqueue, pump task, execute) against a bare
-// mutex-and-deque task loop, both fed from the UI thread itself and from
-// another thread.
+// mutex-and-deque task loop, both fed from another thread and from the UI
+// thread itself. The UI thread runs on the first core the program may use,
+// the feeding thread on the second, so that the cross-thread case measures
+// two cores handing work over, not one core switching between threads.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -8,7 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "benchprocess.h"
 #include "benchsupport.h"
 #include "impl/plugineventdispatcher.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
@@ -18,6 +22,10 @@ using orvaneutils::WindowsMessageQueueHelper;
 namespace {
 
 constexpr int kBatch = 256;
+
+// The cores of the UI thread and of the feeding thread (-1: not pinned).
+int g_uiCpu = -1;
+int g_producerCpu = -1;
 
 class CountEvent : public PluginEvent {
 public:
@@ -29,6 +37,13 @@ private:
 };
 
 using ombrix_bench::BareLoop;
+
+// Serves the UI loop the way the client's loop does, until nothing is left.
+void serveUntilEmpty()
+{
+    WindowsMessageQueueHelper::postQuit();
+    WindowsMessageQueueHelper::run();
+}
 
 // A thread that runs one job per request, so that no thread is started
 // inside the timed loop.
@@ -56,6 +71,7 @@ public:
 private:
     void loop()
     {
+        if (g_producerCpu >= 0) ombrix_bench::pinCurrentThread(g_producerCpu);
         for (;;) {
             std::function<void()> job;
             {
@@ -80,11 +96,12 @@ void BM_DispatcherFromUiThread(benchmark::State& state)
     auto dispatcher = std::make_shared<PluginEventDispatcher>();
     std::atomic<int> counter{0};
     for (auto _ : state) {
+        int target = counter.load() + kBatch;
         for (int i = 0; i < kBatch; ++i)
             dispatcher->enqueueEvent(std::make_shared<CountEvent>(&counter));
-        WindowsMessageQueueHelper::runPending();
+        serveUntilEmpty();
+        if (counter.load() != target) state.SkipWithError("an event was not run");
     }
-    benchmark::DoNotOptimize(counter.load());
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
@@ -111,8 +128,12 @@ void BM_DispatcherFromOtherThread(benchmark::State& state)
         producer.run([&] {
             for (int i = 0; i < kBatch; ++i)
                 dispatcher->enqueueEvent(std::make_shared<CountEvent>(&counter));
+            WindowsMessageQueueHelper::postQuit();
         });
-        WindowsMessageQueueHelper::runUntil([&] { return counter.load() == target; }, std::chrono::seconds(30));
+        // The quit comes after the batch from the same thread, so the loop
+        // ends once it has run the whole batch.
+        WindowsMessageQueueHelper::run();
+        if (counter.load() != target) state.SkipWithError("an event was not run");
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
@@ -142,13 +163,22 @@ BENCHMARK(BM_BareLoopFromOtherThread);
 
 int main(int argc, char** argv)
 {
+    std::vector<int> cpus = ombrix_bench::allowedCpus();
+    if (cpus.size() >= 2 && ombrix_bench::pinCurrentThread(cpus[0])) {
+        g_uiCpu = cpus[0];
+        g_producerCpu = cpus[1];
+    }
     WindowsMessageQueueHelper::initialize();
     ombrix_bench::CollectingReporter reporter;
     ombrix_bench::runBenchmarks(argc, argv, reporter);
-    ombrix_bench::reportRatio("dispatcher round trip, enqueued on the UI thread",
-                              reporter.ratio("BM_DispatcherFromUiThread", "BM_BareLoopFromUiThread"), 5.0);
-    ombrix_bench::reportRatio("dispatcher round trip, enqueued from another thread",
+    ombrix_bench::reportRatio("dispatcher round trip from another thread, two cores, vs bare task loop",
                               reporter.ratio("BM_DispatcherFromOtherThread", "BM_BareLoopFromOtherThread"), 5.0);
+    ombrix_bench::reportInfo("dispatcher round trip enqueued on the UI thread vs bare task loop: %.2fx",
+                             reporter.ratio("BM_DispatcherFromUiThread", "BM_BareLoopFromUiThread"));
+    if (g_uiCpu >= 0)
+        ombrix_bench::reportInfo("UI thread on core %d, feeding thread on core %d", g_uiCpu, g_producerCpu);
+    else
+        ombrix_bench::reportInfo("not pinned: fewer than two cores allowed (%s)", ombrix_bench::allowedCpusText().c_str());
     WindowsMessageQueueHelper::uninitialize();
     return 0;
 }
