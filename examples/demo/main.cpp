@@ -74,13 +74,13 @@ int main(int argc, char** argv)
     }
 
     std::wstring dir = orvaneutils::FileUtils::getExecutableDirectory();
-    std::wstring config = files.size() > 0 ? orvaneutils::toWideString(files[0]) : dir + L"config/plugins.xml";
-    std::wstring rules = files.size() > 1 ? orvaneutils::toWideString(files[1]) : dir + L"config/uirules.xml";
+    std::wstring config = files.size() > 0 ? orvaneutils::toWidePath(files[0]) : dir + L"config/plugins.xml";
+    std::wstring rules = files.size() > 1 ? orvaneutils::toWidePath(files[1]) : dir + L"config/uirules.xml";
 
     WindowsMessageQueueHelper::initialize();
     orvaneutils::ensureAlternateSignalStack();
 
-    std::printf("[demo] starting the library with %s\n", orvaneutils::toString(config).c_str());
+    std::printf("[demo] starting the library with %s\n", orvaneutils::toNarrowPath(config).c_str());
     std::fflush(stdout);
     Ombrix* host = initializeAndStartOmbrix(config, rules, 0);
     std::printf("[demo] %u core plug-in(s) created\n", host->nrPluginsLoaded());

@@ -336,7 +336,7 @@ void IOmbrixImpl::getVersionInfo(uint32_t* version, SYSTEMTIME* created)
         for (size_t i = 0; i < 4; ++i) version[i] = i < numbers.size() ? numbers[i] : 0;
     }
     if (created) {
-        std::string path = orvaneutils::toString(orvaneutils::FileUtils::getExecutablePath());
+        std::string path = orvaneutils::toNarrowPath(orvaneutils::FileUtils::getExecutablePath());
         struct statx info{};
         if (!path.empty() && statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) == 0) {
             // The creation time where the file system keeps one, else the last change.

@@ -187,7 +187,7 @@ void OrvanePrtImpl::createIniFileLocked()
                "There is no private folder for the problem-report settings file; it is not written.");
         return;
     }
-    std::string narrow = orvaneutils::toString(m_strIniPath);
+    std::string narrow = orvaneutils::toNarrowPath(m_strIniPath);
     ::unlink(narrow.c_str());
     struct stat st{};
     if (::lstat(narrow.c_str(), &st) != 0 && errno == ENOENT) orvaneutils::PrivateProfile::createEmptyFile(m_strIniPath);
@@ -283,7 +283,7 @@ void OrvanePrtImpl::setEnablePRT(const std::wstring& text)
     if (!turn) return;
     m_pendingSettings.clear();
     m_fileKeys.clear();
-    if (!m_strIniPath.empty()) ::unlink(orvaneutils::toString(m_strIniPath).c_str());
+    if (!m_strIniPath.empty()) ::unlink(orvaneutils::toNarrowPath(m_strIniPath).c_str());
 }
 
 void OrvanePrtImpl::installCrashHandlers()
@@ -398,7 +398,7 @@ std::vector<std::string> OrvanePrtImpl::toolCommandLine(int32_t mode, bool testM
     const char* switches[prt::kMaxToolArguments];
     size_t n = prt::composeToolSwitches(state, trigger, switches);
     std::vector<std::string> argv;
-    argv.push_back(orvaneutils::toString(orvaneutils::FileUtils::getExecutableDirectory()) +
+    argv.push_back(orvaneutils::toNarrowPath(orvaneutils::FileUtils::getExecutableDirectory()) +
                    prt::toolFileName(state.triggerSource));
     for (size_t i = 0; i < n; ++i) argv.emplace_back(switches[i]);
     return argv;
@@ -417,7 +417,7 @@ orvaneutils::ChildProcess OrvanePrtImpl::launchExe(int32_t mode)
     } else {
         QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::launchExe", "Could not launch HalvoOrvanePrt.exe.");
         QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::launchExe",
-               (L"The problem-report tool " + orvaneutils::toWideString(argv[0]) + L" could not be started: " +
+               (L"The problem-report tool " + orvaneutils::toWidePath(argv[0]) + L" could not be started: " +
                 orvaneutils::errorCodeAsString(error))
                    .c_str());
     }

@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <limits>
+
+#include "qel/securebuffer.h"
 
 namespace {
 
@@ -58,7 +61,15 @@ BSTR SysAllocString(const OLECHAR* text)
 
 void SysFreeString(BSTR s)
 {
-    if (s) std::free(reinterpret_cast<char*>(s) - kPrefix);
+    if (!s) return;
+    // BSTRs carry URIs and other texts a plug-in hands on; none of them is
+    // left readable in freed memory.
+    uint32_t count;
+    std::memcpy(&count, reinterpret_cast<char*>(s) - sizeof(uint32_t), sizeof count);
+    size_t chars = (static_cast<size_t>(count) + sizeof(wchar_t) - 1) / sizeof(wchar_t);
+    char* block = reinterpret_cast<char*>(s) - kPrefix;
+    qel::secureWipe(block, kPrefix + (chars + 1) * sizeof(wchar_t));
+    std::free(block);
 }
 
 UINT SysStringByteLen(BSTR s)

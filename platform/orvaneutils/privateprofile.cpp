@@ -375,7 +375,7 @@ size_t wideLength(const wchar_t* s) { return std::wcslen(s); }
 void logRefusal(const std::wstring& path, const char* why)
 {
     QELLog(profileLogger(), 2, __FILE__, __LINE__, "WritePrivateProfileStringW",
-           (std::string("Refused to write to the profile file ") + orvaneutils::toString(path) + ": " + why).c_str());
+           (std::string("Refused to write to the profile file ") + orvaneutils::toNarrowPath(path) + ": " + why).c_str());
 }
 
 }  // namespace
@@ -413,7 +413,7 @@ bool PrivateProfile::writeString(const std::wstring& section, const std::wstring
         logRefusal(path, "the path is empty or not a file name");
         return false;
     }
-    std::string narrow = toString(path);
+    std::string narrow = toNarrowPath(path);
 
     orvaneutils::LockGuard lock(fileLock());
     int error = 0;
@@ -460,7 +460,7 @@ bool PrivateProfile::writeString(const std::wstring& section, const std::wstring
 
 bool PrivateProfile::createEmptyFile(const std::wstring& path)
 {
-    std::string narrow = toString(path);
+    std::string narrow = toNarrowPath(path);
     orvaneutils::LockGuard lock(fileLock());
     int fd = ::open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {

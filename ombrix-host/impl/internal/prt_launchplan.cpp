@@ -101,8 +101,8 @@ uint32_t tickCount()
 
 bool prepareCrashLaunchPlan(CrashLaunchPlan& plan, const std::wstring& iniPath, bool testMode)
 {
-    plan.hasIniPath = !iniPath.empty() && copyPath(orvaneutils::toString(iniPath), plan.iniPath);
-    std::string folder = orvaneutils::toString(orvaneutils::FileUtils::getExecutableDirectory());
+    plan.hasIniPath = !iniPath.empty() && copyPath(orvaneutils::toNarrowPath(iniPath), plan.iniPath);
+    std::string folder = orvaneutils::toNarrowPath(orvaneutils::FileUtils::getExecutableDirectory());
     bool ok = copyPath(folder + toolFileName(0), plan.toolPath[0]) &&
               copyPath(folder + toolFileName(kWindowlessTriggerSource), plan.toolPath[1]);
     plan.testMode = testMode;

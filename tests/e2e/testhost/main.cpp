@@ -125,8 +125,8 @@ int main(int argc, char** argv)
         else usage();
     }
     if (argc - i < 2) usage();
-    std::wstring config = orvaneutils::toWideString(argv[i]);
-    std::wstring rules = orvaneutils::toWideString(argv[i + 1]);
+    std::wstring config = orvaneutils::toWidePath(argv[i]);
+    std::wstring rules = orvaneutils::toWidePath(argv[i + 1]);
     std::vector<std::string> commands(argv + i + 2, argv + argc);
 
     std::thread([watchdogSeconds] {
@@ -266,7 +266,7 @@ int main(int argc, char** argv)
             say(got ? "stdin" : "stdin timeout");
         } else if (command == "plugin-id" && c + 1 < commands.size()) {
             const std::string& library = commands[++c];
-            int32_t id = host ? host->container()->getPluginIdByDllName(orvaneutils::toWideString(library)) : -1;
+            int32_t id = host ? host->container()->getPluginIdByDllName(orvaneutils::toWidePath(library)) : -1;
             say("plugin-id " + std::to_string(id));
         } else if (command == "uninit") {
             runtime.Release();
