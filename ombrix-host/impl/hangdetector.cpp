@@ -109,6 +109,7 @@ void HangDetector::start()
     std::shared_ptr<Ticket> ticket(new Ticket{watch});
     std::shared_ptr<HangDetector> self = shared_from_this();
     executeOnNewThread([self, ticket]() mutable {
+        orvaneutils::ThreadHelper::nameThisThread("ombrix-watchdog");
         self->hangDetectionLoop();
         self.reset();  // may destroy the detector: before the end is reported
         ticket.reset();

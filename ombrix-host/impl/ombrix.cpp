@@ -100,6 +100,7 @@ void Ombrix::initialize(uint32_t hostValue, bool production)
         std::shared_ptr<void> setUp = prt->announceSetUp();
         orvaneutils::ThreadHelper::executeOnNewThreadTr1(
             [prt, setUp]() mutable {
+                orvaneutils::ThreadHelper::nameThisThread("ombrix-prtsetup");
                 prt->DoInitliazePRT();
                 prt.reset();  // may end the object: before the set-up counts as done
                 setUp.reset();

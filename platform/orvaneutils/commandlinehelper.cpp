@@ -518,6 +518,7 @@ void endListener(int listenFd, int wakeFd, const std::string& why)
 // in the loop blocks, so a stop is served at once.
 void listenLoop(int listenFd, int wakeFd, std::chrono::milliseconds limit)
 {
+    ThreadHelper::nameThisThread("ombrix-listener");
     std::vector<Connection> connections;
     std::vector<pollfd> fds;
     Clock::time_point pausedUntil{};

@@ -204,6 +204,7 @@ bool HttpDownloaderMsgQueue::waitUntilIdle(std::chrono::milliseconds timeout)
 
 void HttpDownloaderMsgQueue::workerLoop()
 {
+    ThreadHelper::nameThisThread("ombrix-upload");
     ensureAlternateSignalStack();
     UniqueLock lock(m_mutex);
     while (true) {

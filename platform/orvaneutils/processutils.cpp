@@ -1,4 +1,5 @@
 #include "orvaneutils/processutils.h"
+#include "orvaneutils/threadhelper.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -76,6 +77,7 @@ void ChildProcess::release()
         // The thread holds nothing but the pid, so it may still be waiting
         // when the process exits.
         std::thread([pid] {
+            ThreadHelper::nameThisThread("ombrix-reaper");
             PreparedSpawn::waitForExit(pid);
             Reaper& rr = reaper();
             {

@@ -9,6 +9,9 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
+#include <cstring>
+
 #include "qel/qellogger.h"
 
 namespace orvaneutils {
@@ -45,6 +48,13 @@ void ensureAlternateSignalStack()
     }
     stack.memory = memory;
     stack.size = size;
+}
+
+void ThreadHelper::nameThisThread(const char* name)
+{
+    char shortName[16] = {};
+    std::strncpy(shortName, name ? name : "", sizeof shortName - 1);
+    ::pthread_setname_np(::pthread_self(), shortName);
 }
 
 ThreadHelper::Handles ThreadHelper::executeOnNewThreadTr1(std::function<void()> task, bool detached)

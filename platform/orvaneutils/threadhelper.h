@@ -22,6 +22,10 @@ public:
     // run there even after a stack overflow. An exception escaping the task is
     // logged at level 2 and ends only that thread.
     static Handles executeOnNewThreadTr1(std::function<void()> task, bool detached);
+    // Names the calling thread as debuggers and /proc show it (at most 15
+    // bytes are kept). Every thread the library starts calls it first, with
+    // a name beginning "ombrix-".
+    static void nameThisThread(const char* name);
 };
 
 // Gives the calling thread an alternate signal stack of at least 64 KiB, sized

@@ -1,12 +1,21 @@
 // The host object and the start-up exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "configwriter.h"
 #include "impl/hangdetector.h"
 #include "impl/ombrix.h"
 #include "impl/ombrixconfig.h"
 #include "impl/iplugincontainer.h"
 #include "obr/cobrapp.h"
+#include "orvaneutils/commandlinehelper.h"
 #include "ombrix/iombrix.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
@@ -102,6 +111,62 @@ TEST_F(Host, MissingConfigurationStillGivesAHostAndRegistersResources)
     EXPECT_EQ(calls[callsBefore].document, L"OBRRES.XML");
     EXPECT_FALSE(calls[callsBefore + 1].load);
     EXPECT_EQ(calls[callsBefore].module, calls[callsBefore + 1].module);
+}
+
+// The names of this process's threads that the library started ("ombrix-...").
+std::vector<std::string> libraryThreads()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("ombrix-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every thread a production start sets going (the hang watchdog, the
+// problem-report set-up, the single-instance listener, the upload worker)
+// has stopped serving when the host object's destructor returns.
+TEST_F(Host, NoLibraryThreadServesOnceTheHostObjectIsGone)
+{
+    ::setenv("ORVANE_TEMP_DIR", (dir + "private").c_str(), 1);
+    const char* argv[] = {"client"};
+    ASSERT_EQ(orvaneutils::CommandLineHelper::forwardToRunningInstance(1, argv).kind(),
+              orvaneutils::ForwardOutcome::NoRunningClient);
+    Ombrix* host = initializeAndStartOmbrix(orvaneutils::toWideString(dir + "missing.xml"),
+                                            orvaneutils::toWideString(dir + "missing-rules.xml"), 0);
+    ASSERT_NE(host, nullptr);
+    {
+        CComPtr<IOmbrix> runtime = host->getIOmbrix();
+        runtime->setAnalyticsUrl(L"http://127.0.0.1:9/usage");  // starts the upload worker
+    }
+    // Each thread names itself once it runs.
+    auto allRunning = [] {
+        std::vector<std::string> running = libraryThreads();
+        for (const char* name : {"ombrix-listener", "ombrix-upload", "ombrix-watchdog"})
+            if (std::find(running.begin(), running.end(), name) == running.end()) return false;
+        return true;
+    };
+    auto started = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!allRunning() && std::chrono::steady_clock::now() < started) std::this_thread::yield();
+    ASSERT_TRUE(allRunning()) << "not every library thread was running";
+
+    unInitializeOmbrix(host);
+    // The listener and the upload worker are joined; the watchdog and the
+    // set-up have told the destructor that they are done and only leave
+    // their thread functions: give them that moment, nothing more.
+    std::vector<std::string> left = libraryThreads();
+    EXPECT_EQ(std::count(left.begin(), left.end(), "ombrix-listener"), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "ombrix-upload"), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        left = libraryThreads();
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #endif
 #endif
 
+#ifndef OMBRIX_WIPE_TEST_SANITIZED
 namespace {
 
 std::atomic<const unsigned char*> g_watchedFrom{nullptr};
@@ -26,7 +27,6 @@ std::atomic<bool> g_caught{false};
 
 }  // namespace
 
-#ifndef OMBRIX_WIPE_TEST_SANITIZED
 extern "C" void __libc_free(void* block);
 
 // Copies the watched bytes of the block being freed, without allocating.
