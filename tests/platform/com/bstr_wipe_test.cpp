@@ -30,7 +30,7 @@ std::atomic<bool> g_caught{false};
 extern "C" void __libc_free(void* block);
 
 // Copies the watched bytes of the block being freed, without allocating.
-extern "C" void free(void* block)
+extern "C" __attribute__((visibility("default"))) void free(void* block)
 {
     const unsigned char* from = g_watchedFrom.load();
     const auto* start = static_cast<const unsigned char*>(block);
