@@ -105,12 +105,17 @@ void PluginCheck::loadProviders(const OrvanePluginList& list)
             provider.file = providerFile(*plugin, i);
             std::string name = utf8(provider.file);
 
-            containerdetail::OpenedLibrary library = containerdetail::openLibrary(provider.file, plugin->manifestDir);
+            containerdetail::OpenedLibrary library;
+            std::string error;
+            // A static constructor that throws comes out of the open.
+            if (!guarded([&] { library = containerdetail::openLibrary(provider.file, plugin->manifestDir); }, error)) {
+                provider.report = "context provider " + name + ": loading it " + error;
+                continue;
+            }
             if (!library.handle) {
                 provider.report = "context provider " + name + " does not load: " + library.error;
                 continue;
             }
-            std::string error;
             auto getFactory = reinterpret_cast<OrvaneGetFactoryFn>(
                 containerdetail::findSymbol(library.handle, "GetFactory", error));
             if (!getFactory) {
@@ -199,7 +204,12 @@ void PluginCheck::checkPlugin(const OrvanePluginMetadata& plugin, const std::str
         if (m_problems) m_failed.push_back(utf8(plugin.name));
     };
 
-    containerdetail::OpenedLibrary library = containerdetail::openLibrary(plugin.dll, plugin.manifestDir);
+    containerdetail::OpenedLibrary library;
+    std::string error;
+    if (!guarded([&] { library = containerdetail::openLibrary(plugin.dll, plugin.manifestDir); }, error)) {
+        fail("loading the library " + error);
+        return finish();
+    }
     if (!library.handle) {
         fail("the library does not load: " + library.error);
         std::vector<std::wstring> tried = containerdetail::libraryCandidates(plugin.dll, plugin.manifestDir);
@@ -208,7 +218,6 @@ void PluginCheck::checkPlugin(const OrvanePluginMetadata& plugin, const std::str
     }
     ok("the library loads: " + utf8(library.path));
 
-    std::string error;
     auto getClassObject =
         reinterpret_cast<DllGetClassObjectFn>(containerdetail::findSymbol(library.handle, "DllGetClassObject", error));
     if (!getClassObject) {
