@@ -189,6 +189,7 @@ void PluginCheck::checkPlugin(const OrvanePluginMetadata& plugin, const std::str
     if (plugin.pluginID > 255)
         fail("plug-in ID " + std::to_string(plugin.pluginID) + " is above 255: object IDs cannot carry it");
 
+    std::vector<std::wstring> undelivered;
     for (const auto& identity : plugin.contextProviders) {
         auto found = m_providers.find(identity);
         if (found == m_providers.end()) continue;
@@ -196,9 +197,13 @@ void PluginCheck::checkPlugin(const OrvanePluginMetadata& plugin, const std::str
             ok(found->second.report);
         } else {
             fail(found->second.report);
-            fail("the host would not load this plug-in: context provider " + utf8(identity) + " delivered nothing");
+            undelivered.push_back(identity);
         }
     }
+    if (!undelivered.empty())
+        fail("the host would not load this plug-in: " +
+             std::string(undelivered.size() == 1 ? "context provider " : "context providers ") + joined(undelivered) +
+             " delivered nothing");
 
     auto finish = [&] {
         if (m_problems) m_failed.push_back(utf8(plugin.name));
