@@ -205,21 +205,23 @@ void PluginCheck::checkPlugin(const OrvanePluginMetadata& plugin, const std::str
              std::string(undelivered.size() == 1 ? "context provider " : "context providers ") + joined(undelivered) +
              " delivered nothing");
 
-    auto finish = [&] {
-        if (m_problems) m_failed.push_back(utf8(plugin.name));
-    };
+    checkLibrary(plugin);
+    if (m_problems) m_failed.push_back(utf8(plugin.name));
+}
 
+void PluginCheck::checkLibrary(const OrvanePluginMetadata& plugin)
+{
     containerdetail::OpenedLibrary library;
     std::string error;
     if (!guarded([&] { library = containerdetail::openLibrary(plugin.dll, plugin.manifestDir); }, error)) {
         fail("loading the library " + error);
-        return finish();
+        return;
     }
     if (!library.handle) {
         fail("the library does not load: " + library.error);
         std::vector<std::wstring> tried = containerdetail::libraryCandidates(plugin.dll, plugin.manifestDir);
         if (tried.size() > 1) detail("tried:    ", joined(tried));
-        return finish();
+        return;
     }
     ok("the library loads: " + utf8(library.path));
 
@@ -227,7 +229,7 @@ void PluginCheck::checkPlugin(const OrvanePluginMetadata& plugin, const std::str
         reinterpret_cast<DllGetClassObjectFn>(containerdetail::findSymbol(library.handle, "DllGetClassObject", error));
     if (!getClassObject) {
         fail("no DllGetClassObject: " + error);
-        return finish();
+        return;
     }
     ok("DllGetClassObject found");
 
@@ -236,15 +238,15 @@ void PluginCheck::checkPlugin(const OrvanePluginMetadata& plugin, const std::str
     if (!guarded([&] { hr = getClassObject(plugin.classid, IID_IClassFactory, reinterpret_cast<void**>(&factory)); },
                  error)) {
         fail("DllGetClassObject " + error);
-        return finish();
+        return;
     }
     if (FAILED(hr)) {
         fail("DllGetClassObject refuses class ID " + guidText(plugin.classid) + ": " + hresultText(hr));
-        return finish();
+        return;
     }
     if (!factory) {
         fail("DllGetClassObject answered " + hresultText(hr) + " without a class factory");
-        return finish();
+        return;
     }
 
     IOrvanePlugin* object = nullptr;
@@ -254,11 +256,16 @@ void PluginCheck::checkPlugin(const OrvanePluginMetadata& plugin, const std::str
     if (!guarded([&] { factory->Release(); }, releaseError)) fail("the class factory's Release " + releaseError);
     if (!ran) {
         fail("the class factory's CreateInstance " + error);
-        return finish();
+        return;
     }
-    if (FAILED(hr) || !object) {
-        fail("the class factory does not create the class: " + hresultText(FAILED(hr) ? hr : E_POINTER));
-        return finish();
+    if (FAILED(hr)) {
+        fail("the class factory does not create the class: " + hresultText(hr));
+        if (object && !guarded([&] { object->Release(); }, error)) fail("the object's Release " + error);
+        return;
+    }
+    if (!object) {
+        fail("the class factory answered " + hresultText(hr) + " without an object");
+        return;
     }
     ok("the class factory creates the class");
 
@@ -284,7 +291,6 @@ void PluginCheck::checkPlugin(const OrvanePluginMetadata& plugin, const std::str
     else if (left != 0)
         warn("the object's last Release answered " + std::to_string(left) +
              ": it keeps references of its own and is never destroyed");
-    return finish();
 }
 
 }  // namespace ombrix_check

@@ -56,6 +56,8 @@ private:
     // Loads and asks the providers `list` needs that no earlier list needed.
     void loadProviders(const OrvanePluginList& list);
     void checkPlugin(const OrvanePluginMetadata& plugin, const std::string& origin);
+    // The library's steps, up to the first that fails.
+    void checkLibrary(const OrvanePluginMetadata& plugin);
     // Prints one step's line; a failure counts against the current plug-in.
     void ok(const std::string& text);
     void fail(const std::string& text);
