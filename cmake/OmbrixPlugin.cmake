@@ -26,7 +26,7 @@ function(ombrix_plugin target)
   endif()
   get_target_property(type ${target} TYPE)
   if(NOT type STREQUAL "MODULE_LIBRARY" AND NOT type STREQUAL "SHARED_LIBRARY")
-    message(FATAL_ERROR "ombrix_plugin: '${target}' is a ${type}; a plug-in is a MODULE (or SHARED) library")
+    message(FATAL_ERROR "ombrix_plugin: '${target}' is of type ${type}; a plug-in is a MODULE (or SHARED) library")
   endif()
   target_link_libraries(${target} PRIVATE Ombrix::sdk)
   set_target_properties(${target} PROPERTIES
