@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the library's main job on the sample configuration.
+# Installs what is missing, builds, and runs the demo host on the sample configuration
+# (arguments go to the demo host).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build" -DOMBRIX_BUILD_TESTS=OFF -DOMBRIX_BUILD_BENCH=OFF
-if [ -x "$root/build/examples/demo/ombrix-demo" ]; then
-  exec "$root/build/examples/demo/ombrix-demo"
-fi
-exec "$root/build/examples/configdump/ombrix-configdump" "$root/examples/config/plugins.xml" "$root/examples/config/uirules.xml"
+# The same configuration and targets as scripts/test.sh, so that whichever runs
+# second finds everything built.
+"$root/scripts/build.sh" "$root/build" -DOMBRIX_BUILD_TESTS=ON -DOMBRIX_BUILD_EXAMPLES=ON -DOMBRIX_BUILD_BENCH=ON
+exec "$root/build/examples/demo/ombrix-demo" "$@"

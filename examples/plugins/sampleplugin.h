@@ -1,9 +1,9 @@
-// What the sample plug-ins share: reference counting, IOrvanePlugin with
-// printed lifecycle, and a line printer. A plug-in author's code would look
-// the same: the SDK headers, one class per plug-in, one DllGetClassObject.
+// What the sample plug-ins share: IOrvanePlugin with printed lifecycle, made
+// of parts, and a line printer. A plug-in author's code would look the same:
+// the SDK headers, one class per plug-in (its IUnknown from
+// ombrix_sdk::ComObject), one DllGetClassObject.
 #pragma once
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -60,33 +60,14 @@ struct PartRegistration {
     explicit PartRegistration(PartFactory factory) { partFactories().push_back(factory); }
 };
 
-// IOrvanePlugin with the lifecycle printed. Subclasses answer their further
-// interfaces in queryOther (or through parts) and override the hooks they
-// care about.
-class SamplePlugin : public IOrvanePlugin {
+// IOrvanePlugin with the lifecycle printed. It answers IOrvanePlugin itself
+// and the interfaces of its parts; subclasses override the hooks they care
+// about.
+class SamplePlugin : public ombrix_sdk::ComObject<ombrix_sdk::Interface<IOrvanePlugin, IID_IOrvanePlugin>> {
 public:
     explicit SamplePlugin(const char* name) : m_name(name)
     {
         for (PartFactory make : partFactories()) m_parts.emplace_back(make(*this));
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IOrvanePlugin) *ppv = static_cast<IOrvanePlugin*>(this);
-        else *ppv = queryOther(riid);
-        for (size_t i = 0; !*ppv && i < m_parts.size(); ++i) *ppv = m_parts[i]->query(riid);
-        if (!*ppv) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext*) override
@@ -144,16 +125,23 @@ public:
     IOmbrix* runtime() const { return m_runtime; }
 
 protected:
-    virtual ~SamplePlugin() = default;
-    virtual void* queryOther(REFIID) { return nullptr; }
+    ~SamplePlugin() override = default;
     virtual void onInit() {}
     virtual void onStart() {}
+
+    // The parts' interfaces, which are known only once the library's parts
+    // have registered.
+    void* queryOtherInterface(REFIID riid) override
+    {
+        for (const auto& part : m_parts)
+            if (void* found = part->query(riid)) return found;
+        return nullptr;
+    }
 
     const char* m_name;
     IOmbrix* m_runtime = nullptr;
 
 private:
-    std::atomic<ULONG> m_refs{1};
     std::vector<std::unique_ptr<Part>> m_parts;
 };
 

@@ -6,7 +6,8 @@
 // plug-in's manifest names and for IID_IClassFactory, then calls the factory's
 // CreateInstance with no outer object and IID_IOrvanePlugin. The factory hands
 // back an object holding one reference, which the host keeps. See
-// ombrix/pluginclassfactory.h for a ready-made factory.
+// ombrix/pluginclassfactory.h for a ready-made factory and ombrix/comobject.h
+// for the IUnknown part of the object.
 //
 // Threads: the host calls every method below on its user-interface thread,
 // except canShutdown, which runs on the thread that asked for the shutdown,

@@ -1,7 +1,8 @@
 // A class factory for plug-in libraries, driven by a table of the classes
 // the library makes.
 //
-//   class MyPlugin : public IOrvanePlugin { ... };   // starts with one reference
+//   class MyPlugin final : public ombrix_sdk::ComObject<
+//                              ombrix_sdk::Interface<IOrvanePlugin, IID_IOrvanePlugin>> { ... };
 //   static const ombrix_sdk::ClassEntry kClasses[] = {
 //       {makeGuid("{...}"), &ombrix_sdk::createObject<MyPlugin>},
 //   };
@@ -16,18 +17,19 @@
 // and deletes itself with its last Release. Any thread.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <new>
 
 #include "com/com.h"
+#include "ombrix/comobject.h"
 
 namespace ombrix_sdk {
 
 typedef HRESULT (*CreateFn)(REFIID riid, void** ppv);
 
-// Makes a T (which must start with a reference count of one) and hands out
-// the interface `riid`; the creation reference is dropped either way.
+// Makes a T (which must start with a reference count of one, as every
+// ComObject does) and hands out the interface `riid`; the creation reference
+// is dropped either way.
 template <class T>
 HRESULT createObject(REFIID riid, void** ppv)
 {
@@ -43,26 +45,10 @@ struct ClassEntry {
     CreateFn create;
 };
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public ComObject<Interface<IClassFactory, IID_IClassFactory>> {
 public:
     explicit ClassFactory(CreateFn create) : m_create(create) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {
         if (!ppv) return E_POINTER;
@@ -73,8 +59,7 @@ public:
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
 private:
-    ~ClassFactory() = default;
-    std::atomic<ULONG> m_refs{1};
+    ~ClassFactory() override = default;
     CreateFn m_create;
 };
 

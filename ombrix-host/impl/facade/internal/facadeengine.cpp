@@ -29,14 +29,29 @@ bool debuggerAttached()
 
 }  // namespace
 
+namespace {
+
+// "/lib/libombrix.so.1.0.0" -> "/lib/libombrix.so": the records' logger is the
+// module's base name, which must not change with the library's version.
+std::string withoutVersionSuffix(std::string path)
+{
+    size_t so = path.rfind(".so.");
+    if (so == std::string::npos || path.find('/', so) != std::string::npos) return path;
+    if (path.find_first_not_of("0123456789.", so + 4) != std::string::npos) return path;
+    path.resize(so + 3);
+    return path;
+}
+
+}  // namespace
+
 const std::string& hostModulePath()
 {
     static const std::string path = [] {
         Dl_info info{};
         if (!dladdr(reinterpret_cast<void*>(&hostModulePath), &info) || !info.dli_fname) return std::string();
         char resolved[PATH_MAX];
-        if (realpath(info.dli_fname, resolved)) return std::string(resolved);
-        return std::string(info.dli_fname);
+        if (realpath(info.dli_fname, resolved)) return withoutVersionSuffix(resolved);
+        return withoutVersionSuffix(info.dli_fname);
     }();
     return path;
 }

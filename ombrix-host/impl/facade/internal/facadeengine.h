@@ -81,7 +81,8 @@ constexpr bool hasRuleTable(const RuleTable*) { return true; }
 // 1 to 3) also writes to an attached debugger (stderr here).
 OMBRIX_HOST_API void writeFacadeLog(FacadeRuntime* runtime, int32_t level, bool traced, const char* sourceFile, int32_t line,
                     const std::string& function, const std::wstring& message);
-// The full path of the host library's own file.
+// The full path of the host library's own file, under its unversioned name
+// (.../libombrix.so for .../libombrix.so.1.0.0).
 OMBRIX_HOST_API const std::string& hostModulePath();
 OMBRIX_HOST_API std::wstring widen(const char* text);
 // _wtoi, clamped to the 32-bit range: leading white space, an optional sign,

@@ -1,17 +1,10 @@
-# Settings every target of this project (and every plug-in) uses.
+# Settings of this project's own targets. Not installed: a client or a plug-in
+# author gets only OmbrixPlugin.cmake.
 
 # Our own code: strict warnings, hidden symbols.
 function(ombrix_strict target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-endfunction()
-
-# A plug-in library: only its entry points exported, and no sibling-call
-# optimisation, so that a tail call cannot hide the plug-in from the host's
-# caller identification.
-function(ombrix_plugin target)
-  target_compile_options(${target} PRIVATE -fno-optimize-sibling-calls)
-  set_target_properties(${target} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 # Adds every direct subfolder of the current source folder that has a CMakeLists.txt.
