@@ -8,7 +8,7 @@
 # neither. Each program runs pinned to one core, the dispatcher's to two (it
 # puts its two threads on one each): the last cores this shell may use, or
 # the ones OMBRIX_BENCH_CPUS names ("5" or "5,6"; the first is used alone).
-# OMBRIX_BUILD_JOBS limits the build's parallel jobs. Arguments are passed to
+# OMBRIX_JOBS limits the build's parallel jobs, as for scripts/build.sh. Arguments are passed to
 # every program (e.g. --benchmark_min_time=0.2).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +16,7 @@ build=$root/build-bench
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_BENCH=ON \
   -DOMBRIX_BUILD_TESTS=OFF -DOMBRIX_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" -j"${OMBRIX_BUILD_JOBS:-$(nproc)}"
+cmake --build "$build" -j"${OMBRIX_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}"
 
 # The cores this shell may use, one per line.
 allowed_cpus() {
