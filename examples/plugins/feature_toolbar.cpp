@@ -19,10 +19,13 @@ public:
         ToolbarButtonDescriptor look;
         look.text1 = CComBSTR(L"compose.png");
         // Shown as asked.
+        say("asks for button 1 \"compose\" on the main toolbar at position 5");
         toolbar->addToolbarButton(toolbarId, L"main", 1, 0, L"compose", look, nullptr, 5, 0);
         // The sample rules send conversation buttons to every toolbar, first.
+        say("asks for button 2 \"call\" on the conversation toolbar at position 9");
         toolbar->addToolbarButton(toolbarId, L"conversation", 2, 0, L"call", look, nullptr, 9, 0);
         // The sample rules drop the legacy print button.
+        say("asks for button 3, the legacy print button, on the main toolbar at position 7");
         toolbar->addToolbarButton(toolbarId, L"main", 3, 0, L"legacy-print", look, nullptr, 7, 0);
         toolbar->Release();
         return S_OK;

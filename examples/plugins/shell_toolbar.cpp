@@ -29,7 +29,7 @@ public:
     {
         say("shows button %08X \"%s\" on the %s toolbar (toolbar %s, position %d)", commandId,
             sample::narrow(commandMetadata).c_str(), sample::narrow(toolbarType).c_str(),
-            toolbarId == 0xFFFFFFFFu ? "every" : std::to_string(toolbarId).c_str(), preferredPosition);
+            toolbarId == 0xFFFFFFFFu ? "-1: every toolbar" : std::to_string(toolbarId).c_str(), preferredPosition);
         // The user presses it: the press goes back to the button's owner.
         if (IOrvaneToolbarEvents* events = owner.facade<IOrvaneToolbarEvents>(IID_IOrvaneToolbarEvents)) {
             events->onToolbarCommandExecuted(commandId, kMainToolbar, nullptr, GUID_NULL, L"pressed", 0);

@@ -118,8 +118,9 @@ Ombrix* initializeAndStartOmbrix(const std::wstring& pluginConfigPath, const std
 {
     auto config = std::make_shared<OmbrixConfig>();
     Ombrix* host = Ombrix::Inst(nullptr, config);
-    config->loadPluginsFromConfig(pluginConfigPath);
-    config->loadUIRulesFromConfig(uiRulesPath);
+    bool configurationRead = config->loadPluginsFromConfig(pluginConfigPath) == 0;
+    bool rulesRead = config->loadUIRulesFromConfig(uiRulesPath) == 0;
+    host->setFilesRead(configurationRead, rulesRead);
     host->initialize(hostValue, true);
     return host;
 }

@@ -45,6 +45,19 @@ public:
     bool isInitialized() const;
     // How many plug-ins hold a created plug-in object.
     uint32_t nrPluginsLoaded();
+    // Whether initializeAndStartOmbrix could read the plug-in configuration
+    // file and the UI rules file. The start-up goes on without either (the
+    // log says why; without a configuration no plug-in is loaded), so a
+    // client that cannot run that way asks here. True for a host object whose
+    // caller supplied the configuration (rmq_initializeAndStartOmbrix).
+    bool pluginConfigurationRead() const { return m_configurationRead; }
+    bool uiRulesRead() const { return m_rulesRead; }
+    // Set by the start-up export with the readers' results.
+    void setFilesRead(bool configuration, bool rules)
+    {
+        m_configurationRead = configuration;
+        m_rulesRead = rules;
+    }
 
     // Wires the dispatcher; in production, installs the crash handlers on the
     // calling thread and starts the problem-report set-up and the hang
@@ -68,6 +81,8 @@ private:
     std::shared_ptr<HangDetector> m_hangDetector;
     QELLoggerHandle m_logger;
     std::shared_ptr<OrvanePrt> m_prt;
+    bool m_configurationRead = true;
+    bool m_rulesRead = true;
 };
 
 // Reads both files, builds everything and starts the core plug-ins. Never null.

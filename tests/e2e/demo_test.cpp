@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "e2e.h"
 #include "testsupport.h"
@@ -51,7 +52,7 @@ TEST(Demo, StartsTheSamplePluginsAndEndsCleanly)
         "[sample shell] shows button 02000001 \"compose\" on the main toolbar (toolbar 1, position 5)",
         "[sample feature] command 1 pressed on toolbar 03000001",
         // rewritten by the sample rules: every toolbar, at the front
-        "[sample shell] shows button 02000002 \"call\" on the main toolbar (toolbar every, position 0)",
+        "[sample shell] shows button 02000002 \"call\" on the main toolbar (toolbar -1: every toolbar, position 0)",
         "[sample feature] command 2 pressed on toolbar 03000001",
         "[demo] 4 plug-in(s) running; the UI loop is idle",
         // The exit: each plug-in logged out and destroyed in turn, the first
@@ -162,6 +163,48 @@ TEST(Demo, StartsTheSamplePluginsAndEndsCleanly)
                  "[sample feature] search box 1: \"Alice Example\" selected",
              }}) {
         expectInOrder(lines, inOrder, run.out);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's own command line: its usage, a configuration that cannot be
+// read, and a "-URI" link that one sample plug-in takes.
+TEST(Demo, TellsItsUsageFailsOnAnUnreadableConfigurationAndHandsALinkToAPlugin)
+{
+    std::string dir = ombrix_test::scratchDir();
+    const std::map<std::string, std::string> env{{"ORVANE_TEMP_DIR", dir + "private"}};
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string inOut;  // a line of its standard output ("" for none)
+        std::string inErr;  // text on its standard error ("" for none)
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Exit status: 0 clean run, 1 configuration unreadable or unclean end, 2 usage.", ""},
+        {{"--bogus"}, 2, "", "ombrix-demo: unknown option --bogus"},
+        {{dir + "missing.xml"}, 1, "",
+         "ombrix-demo: the plug-in configuration " + dir + "missing.xml could not be read (the log says why)"},
+        {{"-URI", "tel:5550100"}, 0,
+         "[sample core] default action for a \"tel:\" link (its content kept encrypted): handled, a call would start",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        ProcessResult run = ombrix_e2e::runProcess(OMBRIX_DEMO_EXE, c.args, env);
+        EXPECT_EQ(run.exitCode, c.status) << run.out << run.err;
+        if (!c.inOut.empty()) {
+            auto lines = run.lines();
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.inOut), lines.end()) << run.out;
+        }
+        if (!c.inErr.empty()) {
+            EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+        }
+        if (c.args.front() == "-URI") {
+            EXPECT_EQ((run.out + run.err).find("5550100"), std::string::npos) << "the link's number was shown";
+        }
     }
 }
 

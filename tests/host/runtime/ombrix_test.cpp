@@ -113,6 +113,38 @@ TEST_F(Host, MissingConfigurationStillGivesAHostAndRegistersResources)
     EXPECT_EQ(calls[callsBefore].module, calls[callsBefore + 1].module);
 }
 
+// A client learns whether its files were read: the start-up export itself
+// never fails.
+TEST_F(Host, TheHostObjectTellsWhetherTheStartUpReadItsFiles)
+{
+    ::setenv("ORVANE_TEMP_DIR", (dir + "private").c_str(), 1);
+    std::string config = writeConfig(dir, {PluginSpec(plugins::recorderA, true)});
+    std::string rules = writeFile(dir + "uirules.xml", "<ui-rules/>\n");
+    struct Case {
+        std::string config, rules;
+        bool configRead, rulesRead;
+    };
+    const Case cases[] = {
+        {config, rules, true, true},
+        {dir + "missing.xml", rules, false, true},
+        {config, dir + "missing-rules.xml", true, false},
+        {writeFile(dir + "torn.xml", "<configuration><core-plugins>"), rules, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config + " / " + c.rules);
+        Ombrix* host = initializeAndStartOmbrix(orvaneutils::toWidePath(c.config), orvaneutils::toWidePath(c.rules), 0);
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->pluginConfigurationRead(), c.configRead);
+        EXPECT_EQ(host->uiRulesRead(), c.rulesRead);
+        EXPECT_EQ(host->nrPluginsLoaded(), c.configRead ? 1u : 0u);
+        unInitializeOmbrix(host);
+    }
+    Ombrix* supplied = rmq_initializeAndStartOmbrix(0, nullptr, std::make_shared<OmbrixConfig>());
+    EXPECT_TRUE(supplied->pluginConfigurationRead());
+    EXPECT_TRUE(supplied->uiRulesRead());
+    unInitializeOmbrix(supplied);
+}
+
 // The names of this process's threads that the library started ("ombrix-...").
 std::vector<std::string> libraryThreads()
 {
