@@ -38,6 +38,10 @@ void logNarrow(int level, int line, const char* function, const std::string& tex
 
 bool debugEnabled() { return QELLog_isDebugEnabled(s_logger) != 0; }
 
+// Plug-in IDs below this are found through the ID table (a routing ID's top
+// byte always is); the counter hands out larger ones too, found by a walk.
+constexpr uint32_t kMaxIndexedId = 4096;
+
 std::wstring wide(const std::string& text) { return orvaneutils::toWideString(text); }
 
 // The name a provider library is loaded by: as the manifest writes it when the
@@ -197,14 +201,10 @@ void PluginContainer::rememberModule(void* handle, uint32_t pluginId)
 {
     const void* linkMap = containerdetail::linkMapOf(handle);
     orvaneutils::LockGuard lock(m_mutex);
-    // emplace keeps the first entry: two entries of one library (a manifest
-    // listed as core and in a mode) resolve to the earlier one.
-    const ModuleTable* current = m_moduleIds.load(std::memory_order_acquire);
-    auto next = std::make_unique<ModuleTable>(current ? *current : ModuleTable());
-    next->emplace(handle, static_cast<int32_t>(pluginId));
-    if (linkMap) next->emplace(linkMap, static_cast<int32_t>(pluginId));
-    m_moduleIds.store(next.get(), std::memory_order_release);
-    m_moduleTables.push_back(std::move(next));
+    // The first ID stays: two entries of one library (a manifest listed as
+    // core and in a mode) resolve to the earlier one.
+    m_moduleIds.insert(handle, static_cast<int32_t>(pluginId));
+    if (linkMap) m_moduleIds.insert(linkMap, static_cast<int32_t>(pluginId));
 }
 
 HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata>& plugin)
@@ -352,7 +352,14 @@ OrvanePluginVector PluginContainer::getPlugins()
 
 void PluginContainer::addPlugins(OrvanePluginList plugins)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     if (!plugins) return;
+    for (const auto& plugin : *plugins) {
+        if (!plugin || plugin->pluginID >= kMaxIndexedId) continue;
+        if (plugin->pluginID >= m_byId.size()) m_byId.resize(plugin->pluginID + 1, nullptr);
+        // The first entry with an ID answers for it, as a walk of the list would find it.
+        if (!m_byId[plugin->pluginID]) m_byId[plugin->pluginID] = plugin.get();
+    }
     orvaneutils::LockGuard lock(m_mutex);
     m_plugins->insert(m_plugins->end(), plugins->begin(), plugins->end());
 }
@@ -509,19 +516,15 @@ std::vector<CComPtr<IOrvanePlugin>> PluginContainer::getPluginsForInterface(GUID
 CComPtr<IOrvanePlugin> PluginContainer::getPluginById(uint32_t pluginId)
 {
     OMBRIX_ASSERT_UI_THREAD();
-    // Every directed facade call asks this: find the entry under the lock
-    // without copying the list, and take the plug-in's reference after it.
-    std::shared_ptr<OrvanePluginMetadata> found;
-    {
-        orvaneutils::LockGuard lock(m_mutex);
-        for (const auto& plugin : *m_plugins) {
-            if (plugin->pluginID == pluginId) {
-                found = plugin;
-                break;
-            }
-        }
+    // Every directed facade call asks this: one index, no walk and no lock
+    // (the table, like the entries' objects, belongs to the UI thread).
+    if (pluginId < kMaxIndexedId) {
+        if (pluginId >= m_byId.size() || !m_byId[pluginId]) return CComPtr<IOrvanePlugin>();
+        return CComPtr<IOrvanePlugin>(m_byId[pluginId]->instance);
     }
-    return found ? CComPtr<IOrvanePlugin>(found->instance) : CComPtr<IOrvanePlugin>();
+    for (const auto& plugin : getPlugins())
+        if (plugin->pluginID == pluginId) return CComPtr<IOrvanePlugin>(plugin->instance);
+    return CComPtr<IOrvanePlugin>();
 }
 
 uint32_t PluginContainer::nrPluginsLoaded()
@@ -545,11 +548,7 @@ int32_t PluginContainer::getPluginIdByDllName(const std::wstring& path)
 
 int32_t PluginContainer::getPluginIdByModule(const void* module)
 {
-    if (!module) return -1;
-    const ModuleTable* table = m_moduleIds.load(std::memory_order_acquire);
-    if (!table) return -1;
-    auto it = table->find(module);
-    return it == table->end() ? -1 : it->second;
+    return m_moduleIds.find(module);
 }
 
 std::shared_ptr<UiRuleMap> PluginContainer::getConditionMethodMap()

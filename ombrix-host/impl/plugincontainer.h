@@ -46,6 +46,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "impl/internal/moduleidtable.h"
 #include "impl/iplugincontainer.h"
 #include "impl/orvanepluginmetadata.h"
 #include "impl/shutdownroad.h"
@@ -170,13 +171,9 @@ private:
 
     orvaneutils::Lock m_mutex;
     OrvanePluginList m_plugins OMBRIX_GUARDED_BY(m_mutex);
-    // Loaded object -> plug-in ID, read on every facade call without a lock:
-    // a new table is published whole when a library loads, and the tables it
-    // replaces are kept until the container goes, so a reader never sees one
-    // freed. Written under m_mutex.
-    typedef std::unordered_map<const void*, int32_t> ModuleTable;
-    std::atomic<const ModuleTable*> m_moduleIds{nullptr};
-    std::vector<std::unique_ptr<const ModuleTable>> m_moduleTables OMBRIX_GUARDED_BY(m_mutex);
+    // Loaded object -> plug-in ID, read on every facade call without a lock;
+    // written under m_mutex.
+    containerdetail::ModuleIdTable m_moduleIds;
 
     // UI thread.
     std::vector<void*> m_providerModules;
@@ -189,5 +186,7 @@ private:
     std::shared_ptr<OrvaneInterfaceMap> m_interfaceMap;
     IOmbrix* m_runtime = nullptr;
     std::shared_ptr<OrvaneProductModeMap> m_productModes;
+    // The entries by plug-in ID, for the directed calls: no walk, no lock.
+    std::vector<OrvanePluginMetadata*> m_byId;
     ShutdownRoad m_road;
 };

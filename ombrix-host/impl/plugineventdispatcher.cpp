@@ -40,7 +40,8 @@ void PluginEventDispatcher::enqueueEvent(std::shared_ptr<PluginEvent> event)
                "The dispatcher is not owned by a shared pointer; no pump task posted.");
         return;
     }
-    orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionTr1([self] {
+    // Kept inside the task: a pump task allocates nothing.
+    orvaneutils::WindowsMessageQueueHelper::postTask([self = std::move(self)] {
         if (std::shared_ptr<PluginEventDispatcher> dispatcher = self.lock()) dispatcher->pumpNextDispatcherTask();
     });
 }

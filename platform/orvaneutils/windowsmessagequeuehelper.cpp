@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "orvaneutils/lock.h"
+#include "orvaneutils/uitask.h"
 #include "qel/qellogger.h"
 #include "ryx/threadutils.h"
 
@@ -27,8 +28,11 @@ QELLoggerHandle uiLogger()
 struct Loop {
     Lock mutex;
     ConditionVariable wake;
-    std::deque<std::function<void()>> tasks OMBRIX_GUARDED_BY(mutex);
-    std::deque<std::function<void()>> urgent OMBRIX_GUARDED_BY(mutex);
+    std::deque<UiTask> tasks OMBRIX_GUARDED_BY(mutex);
+    std::deque<UiTask> urgent OMBRIX_GUARDED_BY(mutex);
+    // How many urgent tasks wait: read without the lock between the tasks of
+    // a batch, so that one posted meanwhile runs before the rest of it.
+    std::atomic<size_t> urgentWaiting{0};
     std::atomic<bool> initialized{false};
     std::atomic<uint32_t> uiThread{0};  // kernel thread id, 0 while unbound
     bool quit OMBRIX_GUARDED_BY(mutex) = false;
@@ -55,12 +59,13 @@ struct Loop {
     }
 
     // Takes the next task, urgent ones first; false when none.
-    bool take(std::function<void()>& out) OMBRIX_REQUIRES(mutex)
+    bool take(UiTask& out) OMBRIX_REQUIRES(mutex)
     {
         bool taken = false;
         if (!urgent.empty()) {
             out = std::move(urgent.front());
             urgent.pop_front();
+            urgentWaiting.store(urgent.size(), std::memory_order_relaxed);
             taken = true;
         } else if (!tasks.empty()) {
             out = std::move(tasks.front());
@@ -78,7 +83,7 @@ Loop& loop()
     return *l;
 }
 
-void runGuarded(std::function<void()>& task)
+void runGuarded(UiTask& task)
 {
     try {
         task();
@@ -89,16 +94,17 @@ void runGuarded(std::function<void()>& task)
         QELLog(uiLogger(), 2, __FILE__, __LINE__, __func__,
                "An exception of unknown type escaped a task on the UI thread");
     }
-    task = nullptr;  // destroy what the task holds before the next one runs
+    task.reset();  // destroy what the task holds before the next one runs
 }
 
-void post(std::function<void()> task, bool urgent)
+void post(UiTask task, bool urgent)
 {
     Loop& l = loop();
     {
         LockGuard lock(l.mutex);
         if (urgent) {
             l.urgent.push_back(std::move(task));
+            l.urgentWaiting.store(l.urgent.size(), std::memory_order_relaxed);
         } else {
             l.tasks.push_back(std::move(task));
         }
@@ -107,20 +113,46 @@ void post(std::function<void()> task, bool urgent)
     l.wake.notify_all();
 }
 
-// Serves tasks until a quit was posted and none is left.
+// Runs the urgent tasks that wait now.
+void runUrgent(Loop& l)
+{
+    while (l.urgentWaiting.load(std::memory_order_relaxed) != 0) {
+        UiTask task;
+        {
+            LockGuard lock(l.mutex);
+            if (l.urgent.empty()) return;
+            task = std::move(l.urgent.front());
+            l.urgent.pop_front();
+            l.urgentWaiting.store(l.urgent.size(), std::memory_order_relaxed);
+            l.updateReady();
+        }
+        runGuarded(task);
+    }
+}
+
+// Serves tasks until a quit was posted and none is left. The lock is taken
+// once per batch: every task queued at that moment runs, in order, each on
+// its own (one dispatcher event per task stays one event per task), and an
+// urgent task posted during the batch runs before the rest of it.
 void serveUntilQuit()
 {
     Loop& l = loop();
-    UniqueLock lock(l.mutex);
-    while (!l.quitAndEmpty()) {
-        std::function<void()> task;
-        if (l.take(task)) {
-            lock.unlock();
-            runGuarded(task);
-            lock.lock();
-            continue;
+    std::deque<UiTask> batch;
+    while (true) {
+        {
+            UniqueLock lock(l.mutex);
+            while (l.empty() && !l.quit) l.wake.wait(lock);
+            if (l.quitAndEmpty()) return;
+            batch.swap(l.tasks);
+            l.updateReady();
         }
-        l.wake.wait(lock);
+        runUrgent(l);
+        while (!batch.empty()) {
+            UiTask task = std::move(batch.front());
+            batch.pop_front();
+            runGuarded(task);
+            runUrgent(l);
+        }
     }
 }
 
@@ -167,7 +199,7 @@ void WindowsMessageQueueHelper::initialize()
 void WindowsMessageQueueHelper::uninitialize()
 {
     Loop& l = loop();
-    std::deque<std::function<void()>> dropped, droppedUrgent;
+    std::deque<UiTask> dropped, droppedUrgent;
     {
         LockGuard lock(l.mutex);
         l.initialized.store(false);
@@ -175,6 +207,7 @@ void WindowsMessageQueueHelper::uninitialize()
         l.quit = false;
         dropped.swap(l.tasks);
         droppedUrgent.swap(l.urgent);
+        l.urgentWaiting.store(0);
         l.updateReady();
     }
     // Destroyed outside the lock: a task's captures may post or log.
@@ -205,12 +238,17 @@ bool WindowsMessageQueueHelper::runsUiCode()
 
 void WindowsMessageQueueHelper::dispatchForExecutionTr1(std::function<void()> task)
 {
-    if (task) post(std::move(task), false);
+    if (task) post(UiTask(std::move(task)), false);
 }
 
 void WindowsMessageQueueHelper::dispatchForExecutionUrgent(std::function<void()> task)
 {
-    if (task) post(std::move(task), true);
+    if (task) post(UiTask(std::move(task)), true);
+}
+
+void WindowsMessageQueueHelper::postTask(UiTask task)
+{
+    if (task) post(std::move(task), false);
 }
 
 void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(std::function<void()> task)
@@ -285,7 +323,7 @@ size_t WindowsMessageQueueHelper::runPending()
     }
     size_t ran = 0;
     for (; ran < count; ++ran) {
-        std::function<void()> task;
+        UiTask task;
         {
             LockGuard lock(l.mutex);
             if (!l.take(task)) break;
@@ -303,7 +341,7 @@ bool WindowsMessageQueueHelper::runUntil(const std::function<bool()>& done, std:
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         Loop& l = loop();
-        std::function<void()> task;
+        UiTask task;
         {
             UniqueLock lock(l.mutex);
             if (!l.take(task)) {

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "orvaneutils/uitask.h"
 #include "platform_export.h"
 
 namespace orvaneutils {
@@ -67,6 +68,10 @@ public:
     static void dispatchForExecutionTr1(std::function<void()> task);
     static void dispatchForExecutionUrgent(std::function<void()> task);
     static void dispatchForExecution_blockUntilExecutedTr1(std::function<void()> task);
+    // dispatchForExecutionTr1 for the library's own small tasks: a callable of
+    // up to 48 bytes is kept inside the task (see UiTask), so posting it
+    // allocates nothing.
+    static void postTask(UiTask task);
 
     // Serves tasks on the UI thread until a quit was posted and no task is left;
     // returns the quit code. The quit request is consumed.

@@ -112,8 +112,13 @@ void complain(const std::string& source, const std::string& what)
 std::string quoted(std::string_view text)
 {
     constexpr size_t kShown = 200;
-    if (text.size() > kShown) return "\"" + std::string(text.substr(0, kShown)) + "...\"";
-    return "\"" + std::string(text) + "\"";
+    // Appended piece by piece: g++ 12 reports a false overlap (-Wrestrict)
+    // for a literal plus a temporary string at -O3.
+    std::string out(1, '"');
+    out.append(text.substr(0, kShown));
+    if (text.size() > kShown) out += "...";
+    out += '"';
+    return out;
 }
 
 // A level is decimal digits only (blanks around them allowed), 0 to 6.

@@ -105,6 +105,38 @@ TEST(UiLoop, UrgentTasksRunBeforeQueuedOnes)
     EXPECT_EQ(order, "12aUbc");
 }
 
+// run() and a foreign loop serve a batch under one lock; the order is the
+// same as task by task: urgent ones first, also those posted meanwhile, and
+// what a task posts normally after what was queued before it.
+TEST(UiLoop, EveryWayOfServingKeepsTheSameOrder)
+{
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way == 0 ? "run" : way == 1 ? "serveReady" : "pumpUntilIdle");
+        UiLoopScope scope;
+        std::string order;
+        Loop::dispatchForExecutionTr1([&] {
+            order += 'a';
+            Loop::dispatchForExecutionUrgent([&] { order += 'U'; });
+            Loop::dispatchForExecutionTr1([&] { order += 'N'; });
+        });
+        Loop::dispatchForExecutionTr1([&] { order += 'b'; });
+        Loop::postTask([&] { order += 'c'; });
+        Loop::dispatchForExecutionUrgent([&] { order += '1'; });
+        if (way == 0) {
+            RunWatchdog watchdog;
+            Loop::postQuit(0);
+            EXPECT_EQ(Loop::run(), 0);
+        } else if (way == 1) {
+            while (!Loop::serveReady()) {
+                if (order.size() == 6) Loop::postQuit(0);
+            }
+        } else {
+            ombrix_test::pumpUntilIdle();
+        }
+        EXPECT_EQ(order, "1aUbcN");
+    }
+}
+
 TEST(UiLoop, BlockingDispatchOnTheUiThreadRunsAtOnce)
 {
     UiLoopScope scope;
