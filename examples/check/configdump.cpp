@@ -36,7 +36,15 @@ void printList(std::ostream& out, const char* title, const OrvanePluginList& lis
 std::string attributes(const UiRuleAttributes& map)
 {
     std::string text;
-    for (const auto& [name, value] : map) text += (text.empty() ? "" : " ") + utf8(name) + "=\"" + utf8(value) + "\"";
+    // Appended piece by piece: g++ 12 reports a false overlap (-Wrestrict)
+    // for a literal plus a temporary string at -O3.
+    for (const auto& [name, value] : map) {
+        if (!text.empty()) text += ' ';
+        text += utf8(name);
+        text += "=\"";
+        text += utf8(value);
+        text += '"';
+    }
     return text;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -181,13 +182,14 @@ bool readRegularFile(const std::string& path, std::string& out)
     constexpr size_t kLimit = static_cast<size_t>(INT_MAX);
     size_t expected = static_cast<size_t>(st.st_size);
     bool ok = expected <= kLimit;
-    t_failureReason = "the file is too large";
+    if (!ok) t_failureReason = "the file is too large";
     // One byte more than the size, so that a single read normally reaches the end.
     if (ok) out.resize(expected + 1);
     size_t got = 0;
     while (ok) {
         if (got == out.size()) {
             if (got > kLimit) {
+                t_failureReason = "the file is too large";
                 ok = false;
                 break;
             }
@@ -222,7 +224,16 @@ xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* 
         return nullptr;
     }
     ParserMessages messages;
-    xmlDoc* doc = xmlReadMemory(data, static_cast<int>(size), url, nullptr, kParseOptions);
+    // One parser context per thread, reset for every document: making one
+    // (with its dictionary and input tables) costs about as much as parsing a
+    // manifest. Its name dictionary grows with the documents' names, so it is
+    // made anew now and then.
+    constexpr unsigned kDocumentsPerContext = 256;
+    thread_local std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxt*)> context(nullptr, &xmlFreeParserCtxt);
+    thread_local unsigned parsed = 0;
+    if (!context || ++parsed % kDocumentsPerContext == 0) context.reset(xmlNewParserCtxt());
+    xmlDoc* doc = context ? xmlCtxtReadMemory(context.get(), data, static_cast<int>(size), url, nullptr, kParseOptions)
+                          : xmlReadMemory(data, static_cast<int>(size), url, nullptr, kParseOptions);
     if (!doc) {
         t_failureReason = messages.reason();
         return nullptr;

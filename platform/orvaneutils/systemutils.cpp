@@ -135,6 +135,15 @@ void restartAtExit()
 }
 }  // namespace
 
+void SystemUtils::addDllSearchFolder(const std::wstring& folder)
+{
+    if (folder.empty() || folder[0] != L'/' || folder.back() != L'/') return;
+    State& s = state();
+    LockGuard lock(s.mutex);
+    if (std::find(s.searchPaths.begin(), s.searchPaths.end(), folder) == s.searchPaths.end())
+        s.searchPaths.push_back(folder);
+}
+
 void SystemUtils::addDllSearchPath(const std::wstring& libraryPath)
 {
     std::wstring folder = FileUtils::getDirectory(libraryPath);

@@ -16,6 +16,9 @@ public:
     // folder) as a place to find libraries named without a folder. Called just
     // before each library load. Paths are bytes in wide text (toWidePath).
     static void addDllSearchPath(const std::wstring& libraryPath);
+    // The same for a folder known to be one: an absolute path ending in '/'
+    // (anything else is ignored). Asks the file system nothing.
+    static void addDllSearchFolder(const std::wstring& folder);
     // The folders added so far, oldest first, each ending in '/'.
     static std::vector<std::wstring> getDllSearchPaths();
 

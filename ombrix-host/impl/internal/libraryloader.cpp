@@ -4,7 +4,10 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include "orvaneutils/fileutils.h"
+#include "orvaneutils/lock.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/systemutils.h"
 
@@ -18,6 +21,36 @@ bool isRegularFile(const std::wstring& path)
 }
 
 bool isAbsolute(const std::wstring& path) { return !path.empty() && (path[0] == L'/' || path[0] == L'\\'); }
+
+// The canonical path of a library file that exists. Plug-ins usually share a
+// few folders, so each folder is resolved once (realpath asks the file system
+// about every component) and a file that is no link is its folder's canonical
+// path plus its name.
+std::wstring canonicalLibraryPath(const std::wstring& path)
+{
+    static orvaneutils::Lock lock;
+    static std::map<std::wstring, std::wstring> folders OMBRIX_GUARDED_BY(lock);
+    std::string narrow = orvaneutils::toNarrowPath(path);
+    struct stat st{};
+    size_t slash = path.rfind(L'/');
+    if (slash == std::wstring::npos || ::lstat(narrow.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+        return orvaneutils::FileUtils::getCanonicalPath(path);
+    std::wstring folder = path.substr(0, slash + 1);
+    std::wstring canonicalFolder;
+    {
+        orvaneutils::LockGuard held(lock);
+        auto known = folders.find(folder);
+        if (known != folders.end()) canonicalFolder = known->second;
+    }
+    if (canonicalFolder.empty()) {
+        canonicalFolder = orvaneutils::FileUtils::getCanonicalPath(folder);
+        if (canonicalFolder.empty()) return orvaneutils::FileUtils::getCanonicalPath(path);
+        if (canonicalFolder.back() != L'/') canonicalFolder += L'/';
+        orvaneutils::LockGuard held(lock);
+        folders.emplace(folder, canonicalFolder);
+    }
+    return canonicalFolder + path.substr(slash + 1);
+}
 }  // namespace
 
 std::vector<std::wstring> libraryCandidates(const std::wstring& name, const std::wstring& manifestDir)
@@ -53,21 +86,34 @@ OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifest
         return result;
     }
     result.path = candidates.front();
-    for (const auto& c : candidates) {
-        if (isRegularFile(c)) {
-            result.path = c;
-            break;
+    // With one candidate (an absolute name) the loader itself tells whether
+    // the file is there; with several, the first that holds a file wins.
+    bool isFile = false;
+    if (candidates.size() > 1) {
+        for (const auto& c : candidates) {
+            if (isRegularFile(c)) {
+                result.path = c;
+                isFile = true;
+                break;
+            }
         }
     }
-    orvaneutils::SystemUtils::addDllSearchPath(result.path);
     ::dlerror();
     result.handle = ::dlopen(orvaneutils::toNarrowPath(result.path).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!result.handle) {
+    if (result.handle) {
+        isFile = true;
+    } else {
         const char* reason = ::dlerror();
         result.error = reason ? reason : "unknown error";
-        return result;
     }
-    result.canonical = orvaneutils::FileUtils::getCanonicalPath(result.path);
+    if (isFile) {
+        // A file: its folder is where later libraries may be found.
+        orvaneutils::SystemUtils::addDllSearchFolder(orvaneutils::FileUtils::getDirectory(result.path));
+    } else {
+        orvaneutils::SystemUtils::addDllSearchPath(result.path);
+    }
+    if (!result.handle) return result;
+    result.canonical = canonicalLibraryPath(result.path);
     if (result.canonical.empty()) result.canonical = result.path;
     return result;
 }
