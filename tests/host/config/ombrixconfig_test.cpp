@@ -230,7 +230,7 @@ TEST_F(OmbrixConfigTest, The257thManifestGetsID256AndIsKept)
     const std::string dir = ombrix_test::scratchDir();
     std::string xml = "<c><default>all</default><product-mode name='all'>";
     for (int i = 0; i < 257; ++i) {
-        std::string name = "m" + std::to_string(i) + ".xml";
+        std::string name = std::string("m") + std::to_string(i) + ".xml";
         ombrix_test::writeFile(dir + "manifests/" + name, "<m><name>P" + std::to_string(i) + "</name><dll>lib" +
                                                                std::to_string(i) + ".so</dll></m>");
         xml += "<plugin><path>manifests/" + name + "</path></plugin>";

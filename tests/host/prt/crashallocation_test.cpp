@@ -90,7 +90,7 @@ TEST_P(CrashWithoutMemory, StartsTheToolAndTheCrashingThreadAllocatesNothing)
     EXPECT_EQ(c.signal, WTERMSIG(run.child.status));
 
     ASSERT_FALSE(run.allocations.empty()) << "the test allocator was not armed";
-    const std::string mine = " " + std::to_string(run.child.pid);  // the crash comes on the main thread
+    const std::string mine = std::string(" ") + std::to_string(run.child.pid);  // the crash comes on the main thread
     EXPECT_EQ("armed" + mine, run.allocations[0]);
     std::vector<std::string> made;
     std::string trigger = c.trigger;  // only the first such allocation is the fault itself

@@ -135,9 +135,9 @@ TEST_F(OrvaneAnalyticsTest, EventsBeforeTheAddressWaitAndGoOutInOneDocumentInOrd
     std::vector<Notification> notes = parseUpload(uploads[0]);
     ASSERT_EQ(11u, notes.size());
     for (size_t i = 0; i < notes.size(); ++i) {
-        EXPECT_EQ("type" + std::to_string(i), notes[i].type);
-        EXPECT_EQ("event" + std::to_string(i), notes[i].name);
-        EXPECT_EQ(std::vector<std::string>{"p" + std::to_string(i)}, notes[i].parameters);
+        EXPECT_EQ(std::string("type") + std::to_string(i), notes[i].type);
+        EXPECT_EQ(std::string("event") + std::to_string(i), notes[i].name);
+        EXPECT_EQ(std::vector<std::string>{std::string("p") + std::to_string(i)}, notes[i].parameters);
         EXPECT_EQ("alice", notes[i].user);
         EXPECT_EQ("5.2.1.7", notes[i].version);
         EXPECT_EQ(24u, notes[i].timestamp.size()) << notes[i].timestamp;  // YYYY-MM-DDTHH:MM:SS.mmmZ

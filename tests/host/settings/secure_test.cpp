@@ -94,7 +94,13 @@ TEST(SecureValuesAcrossThreads, EveryValueReadIsOneThatWasSetAndARecordIsReadWho
     auto container = std::make_shared<PluginContainer>();
     IOmbrix* runtime = makeRuntime(container);
     const int rounds = ombrix_test::scaledRepeats(2000, 300);
-    auto token = [](int writer, int round) { return "w" + std::to_string(writer) + "-" + std::to_string(round); };
+    auto token = [](int writer, int round) {
+        std::string text = "w";
+        text += std::to_string(writer);
+        text += '-';
+        text += std::to_string(round);
+        return text;
+    };
     auto known = [](const std::string& value) { return value.empty() || value[0] == 'w'; };
 
     std::atomic<int> bad{0};
