@@ -1,18 +1,17 @@
 // The facade call engine: the one frame that every facade method of the
 // runtime object runs, written once.
 //
-// A facade method is declared by one line of its interface's table (see the
-// OMBRIX_FACADE_* macros at the end): its name, its delivery kind, which
-// argument is the routing ID (and its name for messages), which argument is
-// qualified, and its rule keys. The mixin method is a one-line forward,
-// OMBRIX_FACADE_CALL, which takes the return address in the method's own body
-// so that the engine can tell which plug-in called.
+// A facade method is described by one FacadeMethod: one line of its
+// interface's method list (facademixin.h makes the mixin and the
+// descriptions from the list). The description names the method, its
+// delivery kind, which argument is the routing ID (and its name for
+// messages), which argument is qualified, and its rule keys.
 //
 // The frame, in order: the thread check (off the runtime thread: a level-2
 // record and a std::runtime_error, nothing delivered); the not-initialised
 // warning; the rule step where the method has rule keys (which may drop the
-// call); the qualification of the caller's own IDs (the one argument its table
-// line names, and more through a hand-written Spec's qualifyMore); then one
+// call); the qualification of the caller's own IDs (the one argument the line
+// names, or whatever a qualifier of the interface's own reaches); then one
 // delivery:
 //   - routed: a directed call, at once, to the plug-in named by the routing
 //     ID's top byte, with the routing ID reduced to its low 24 bits; a routing
@@ -30,6 +29,7 @@
 // Everything runs on the runtime (UI) thread and takes no lock of its own.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -70,17 +70,95 @@ struct RuleTable {
 
 constexpr uint32_t kAllImplementers = 0xFFFFFFFFu;
 
-// Whether a table line names rule keys, decided by the argument's type (an
+// Whether a method's line names rule keys, decided by the argument's type (an
 // address comparison is not a constant expression in every build).
 constexpr bool hasRuleTable(std::nullptr_t) { return false; }
 constexpr bool hasRuleTable(const RuleTable*) { return true; }
 
-// ---------------------------------------------------------------- logging
+// The description of one facade method, one line of its interface's list:
+//   Facade        the interface's traits: Interface, iid, implName ("IOrvaneHubImpl"),
+//                 sourceFile (the name its records give, "ombrix-host/impl/facade/iorvanehubimpl");
+//   method        the interface's member, &IOrvaneHub::addHubTab;
+//   name          "addHubTab", ruleName L"addHubTab" (the rule maps' key);
+//   delivery      Routed, Queued or Broadcast;
+//   routeArg      the routing argument's position (routed methods; -1 otherwise)
+//                 and routeName, its name in the not-found record;
+//   qualified     the position of the argument that receives the caller's
+//                 plug-in ID (-1 for none), or a qualifier object, called
+//                 with the arguments and the caller, for IDs held elsewhere;
+//   rules         the rule keys, or null; hasRules;
+//   line          the line its records give.
+template <class M>
+concept FacadeMethod = requires {
+    typename M::Facade;
+    M::method;
+    { M::name } -> std::convertible_to<const char*>;
+    { M::ruleName } -> std::convertible_to<const wchar_t*>;
+    { M::delivery } -> std::convertible_to<Delivery>;
+    { M::routeArg } -> std::convertible_to<int>;
+    { M::routeName } -> std::convertible_to<const char*>;
+    M::qualified;
+    M::rules;
+    { M::hasRules } -> std::convertible_to<bool>;
+    { M::line } -> std::convertible_to<int>;
+};
+
+// ---------------------------------------------------------------- records
+
+// Where a method's records come from: the function names
+// ("IOrvaneHubImpl::addHubTab", "IOrvaneHubImpl::ensureAccess"), the source
+// file and the line its records give, its rule-map key and its routing
+// argument's name.
+struct MethodSite {
+    const char* implName;
+    const char* sourceFile;
+    const char* name;
+    const wchar_t* ruleName;
+    const char* routeName;
+    int32_t line;
+};
+
+template <class Method>
+inline constexpr MethodSite siteOf{Method::Facade::implName, Method::Facade::sourceFile, Method::name,
+                                   Method::ruleName,         Method::routeName,          Method::line};
+
+class CallerId;
+
+// The frame's records, written once for every method. Each tests the level
+// first and builds no text when it is off.
+// Off the runtime thread: the level-2 record, then the exception, whatever
+// the level.
+[[noreturn]] OMBRIX_HOST_API void refuseOffThread(FacadeRuntime* runtime, const MethodSite& site);
+OMBRIX_HOST_API void warnNotInitialised(FacadeRuntime* runtime, const MethodSite& site);
+OMBRIX_HOST_API void logOwnerNotFound(FacadeRuntime* runtime, const MethodSite& site);
+OMBRIX_HOST_API void logEnqueued(FacadeRuntime* runtime, const MethodSite& site, CallerId& caller);
+enum class RuleRecord { PossibleActions, MatchingCondition, Inconsistency };
+OMBRIX_HOST_API void logRuleStep(FacadeRuntime* runtime, const MethodSite& site, RuleRecord record);
+
+// ---------------------------------------------------------------- reaching plug-ins
+
+// What an exception from an implementer does: go back to the caller (a
+// synchronous broadcast), or be logged, the next implementer going on (a
+// queued event).
+enum class Guard { None, EachImplementer };
+
+// Calls deliver(interface, context) for each implementer of `iid` that answers
+// QueryInterface for it, in the container's order; skips the others without
+// a word. Every interface and the list are released on every path.
+OMBRIX_HOST_API void forEachImplementer(IPluginContainer& container, const GUID& iid, Guard guard,
+                                        const MethodSite& site, void* context,
+                                        void (*deliver)(IUnknown* iface, void* context));
+// The owner of a directed call: the plug-in named by the routing ID's top
+// byte, queried for `iid` (one reference for the caller), or null: no such
+// plug-in (the not-found record is written) or it does not answer the IID
+// (without a word).
+OMBRIX_HOST_API IUnknown* ownerOf(IPluginContainer& container, uint32_t route, const GUID& iid,
+                                  FacadeRuntime* runtime, const MethodSite& site);
 
 // The record sink of the frame, after the level test: the traced form (levels
 // 1 to 3) also writes to an attached debugger (stderr here).
-OMBRIX_HOST_API void writeFacadeLog(FacadeRuntime* runtime, int32_t level, bool traced, const char* sourceFile, int32_t line,
-                    const std::string& function, const std::wstring& message);
+OMBRIX_HOST_API void writeFacadeLog(FacadeRuntime* runtime, int32_t level, bool traced, const char* sourceFile,
+                                    int32_t line, const std::string& function, const std::wstring& message);
 // The full path of the host library's own file.
 OMBRIX_HOST_API const std::string& hostModulePath();
 OMBRIX_HOST_API std::wstring widen(const char* text);
@@ -94,20 +172,6 @@ inline bool ruleTextEquals(const wchar_t* argument, const std::wstring& value)
 }
 // Logs an exception that a plug-in let escape from a queued call.
 OMBRIX_HOST_API void logEscapedException(const char* implName, const char* method, const char* what);
-
-template <class Spec>
-std::string qualifiedFunction(const char* function)
-{
-    return std::string(Spec::Facade::implName) + "::" + function;
-}
-
-template <class Spec, class MakeMessage>
-void facadeLog(FacadeRuntime* runtime, int32_t level, int32_t line, const char* function, MakeMessage&& makeMessage)
-{
-    if (!runtime->isLogLevelEnabled(level)) return;
-    writeFacadeLog(runtime, level, level <= 3, Spec::Facade::sourceFile, line, qualifiedFunction<Spec>(function),
-                   makeMessage());
-}
 
 // ---------------------------------------------------------------- argument kinds
 
@@ -151,12 +215,12 @@ struct MethodTraits<HRESULT (I::*)(P...)> {
     static constexpr bool hasOutPointer = (isOutPointer<P> || ...);
 };
 
-template <class Spec>
-using InterfaceOf = typename MethodTraits<std::remove_cv_t<decltype(Spec::method)>>::Interface;
-template <class Spec>
-using ParamsOf = typename MethodTraits<std::remove_cv_t<decltype(Spec::method)>>::Params;
-template <class Spec>
-inline constexpr bool hasOutPointer = MethodTraits<std::remove_cv_t<decltype(Spec::method)>>::hasOutPointer;
+template <class Method>
+using InterfaceOf = typename MethodTraits<std::remove_cv_t<decltype(Method::method)>>::Interface;
+template <class Method>
+using ParamsOf = typename MethodTraits<std::remove_cv_t<decltype(Method::method)>>::Params;
+template <class Method>
+inline constexpr bool hasOutPointer = MethodTraits<std::remove_cv_t<decltype(Method::method)>>::hasOutPointer;
 
 // Calls `f(std::get<I>(t))` for the one element whose index is `index`.
 template <class Tuple, class F>
@@ -189,16 +253,16 @@ constexpr bool ruleKeyFits(const RuleKey& key)
     return fits;
 }
 
-template <class Spec>
+template <class Method>
 constexpr bool rulesFit()
 {
-    if constexpr (!Spec::hasRules) {
+    if constexpr (!Method::hasRules) {
         return true;
     } else {
-        for (const auto& key : Spec::rules->conditions)
-            if (key.use != RuleUse::Condition || !ruleKeyFits<ParamsOf<Spec>>(key)) return false;
-        for (const auto& key : Spec::rules->actions)
-            if (key.use == RuleUse::Condition || !ruleKeyFits<ParamsOf<Spec>>(key)) return false;
+        for (const auto& key : Method::rules->conditions)
+            if (key.use != RuleUse::Condition || !ruleKeyFits<ParamsOf<Method>>(key)) return false;
+        for (const auto& key : Method::rules->actions)
+            if (key.use == RuleUse::Condition || !ruleKeyFits<ParamsOf<Method>>(key)) return false;
         return true;
     }
 }
@@ -235,9 +299,9 @@ private:
 // The one event class of every facade method that can be queued; the names
 // the interfaces use (IOrvaneToolbarNamespace::addToolbarButtonEvent, ...) are
 // aliases of it.
-template <class Spec>
+template <class Method>
 class FacadeEvent final : public PluginEvent {
-    using Params = ParamsOf<Spec>;
+    using Params = ParamsOf<Method>;
 
     template <class T>
     struct FieldsOf;
@@ -252,7 +316,7 @@ public:
     template <class... A>
     FacadeEvent(FacadeRuntime* runtime, std::weak_ptr<IPluginContainer> container, A&... args)
         : m_runtime(runtime),
-          m_iid(Spec::Facade::iid),
+          m_iid(Method::Facade::iid),
           m_container(std::move(container)),
           m_fields(EventField<std::remove_cvref_t<A>>::make(args)...)
     {
@@ -262,31 +326,16 @@ public:
     {
         std::shared_ptr<IPluginContainer> container = m_container.lock();
         if (!container) return;
-        std::vector<CComPtr<IOrvanePlugin>> plugins = container->getPluginsForInterface(m_iid);
-        for (auto& plugin : plugins) {
-            if (!plugin) continue;
-            InterfaceOf<Spec>* iface = nullptr;
-            if (FAILED(plugin->QueryInterface(m_iid, reinterpret_cast<void**>(&iface))) || !iface) continue;
-            try {
-                callWith(iface);
-            } catch (const std::exception& e) {
-                logEscapedException(Spec::Facade::implName, Spec::name, e.what());
-            } catch (...) {
-                logEscapedException(Spec::Facade::implName, Spec::name, nullptr);
-            }
-            iface->Release();
-        }
+        forEachImplementer(*container, m_iid, Guard::EachImplementer, siteOf<Method>, this, [](IUnknown* iface, void* self) {
+            static_cast<FacadeEvent*>(self)->callWith(static_cast<InterfaceOf<Method>*>(iface));
+        });
     }
 
-    FacadeRuntime* runtime() const { return m_runtime; }
-    const GUID& iid() const { return m_iid; }
-    const Fields& fields() const { return m_fields; }
-
 private:
-    void callWith(InterfaceOf<Spec>* iface)
+    void callWith(InterfaceOf<Method>* iface)
     {
         [&]<size_t... I>(std::index_sequence<I...>) {
-            (iface->*Spec::method)(EventField<std::tuple_element_t<I, Params>>::pass(std::get<I>(m_fields))...);
+            (iface->*Method::method)(EventField<std::tuple_element_t<I, Params>>::pass(std::get<I>(m_fields))...);
         }(std::make_index_sequence<std::tuple_size_v<Params>>{});
     }
 
@@ -301,28 +350,23 @@ private:
 namespace detail {
 
 // Every implementer of the interface, at once, with the arguments as they are.
-template <class Spec, class Values>
+template <class Method, class Values>
 void broadcast(IPluginContainer& container, Values& values)
 {
-    std::vector<CComPtr<IOrvanePlugin>> plugins = container.getPluginsForInterface(Spec::Facade::iid);
-    for (auto& plugin : plugins) {
-        if (!plugin) continue;
-        InterfaceOf<Spec>* iface = nullptr;
-        if (FAILED(plugin->QueryInterface(Spec::Facade::iid, reinterpret_cast<void**>(&iface))) || !iface) continue;
-        CComPtr<InterfaceOf<Spec>> held;
-        held.Attach(iface);  // released even when the plug-in throws
-        std::apply([&](auto&... args) { (iface->*Spec::method)(args...); }, values);
-    }
+    forEachImplementer(container, Method::Facade::iid, Guard::None, siteOf<Method>, &values, [](IUnknown* iface, void* v) {
+        std::apply([&](auto&... args) { (static_cast<InterfaceOf<Method>*>(iface)->*Method::method)(args...); },
+                   *static_cast<Values*>(v));
+    });
 }
 
 // The same slot on one plug-in, the routing ID replaced by its local part.
-template <class Spec, class Values>
-void callDirected(InterfaceOf<Spec>* iface, Values& values, uint32_t localId)
+template <class Method, class Values>
+void callDirected(InterfaceOf<Method>* iface, Values& values, uint32_t localId)
 {
-    using Params = ParamsOf<Spec>;
+    using Params = ParamsOf<Method>;
     [&]<size_t... I>(std::index_sequence<I...>) {
-        (iface->*Spec::method)([&]() -> decltype(auto) {
-            if constexpr (static_cast<int>(I) == Spec::routeArg)
+        (iface->*Method::method)([&]() -> decltype(auto) {
+            if constexpr (static_cast<int>(I) == Method::routeArg)
                 return static_cast<std::tuple_element_t<I, Params>>(localId);
             else
                 return (std::get<I>(values));
@@ -330,16 +374,16 @@ void callDirected(InterfaceOf<Spec>* iface, Values& values, uint32_t localId)
     }(std::make_index_sequence<std::tuple_size_v<Params>>{});
 }
 
-template <class Spec, class Values>
-void queue(FacadeMixinData& self, FacadeRuntime* runtime, CallerId& caller, int32_t line, Values& values)
+template <class Method, class Values>
+void queue(FacadeRuntime* runtime, CallerId& caller, Values& values)
 {
     std::shared_ptr<PluginEvent> event = std::apply(
-        [&](auto&... args) { return std::make_shared<FacadeEvent<Spec>>(runtime, self.m_pluginContainer, args...); },
+        [&](auto&... args) {
+            return std::make_shared<FacadeEvent<Method>>(runtime, runtime->pluginContainer(), args...);
+        },
         values);
-    facadeLog<Spec>(runtime, 6, line, Spec::name, [&] {
-        return L"Enqueuing event - CallerPluginID=" + std::to_wstring(static_cast<uint32_t>(caller.get()));
-    });
-    if (self.m_dispatcher) self.m_dispatcher->enqueueEvent(event);
+    logEnqueued(runtime, siteOf<Method>, caller);
+    if (PluginEventDispatcher* dispatcher = runtime->dispatcher()) dispatcher->enqueueEvent(event);
 }
 
 template <class T>
@@ -354,19 +398,17 @@ void setNumber(T& arg, int32_t value)
 }
 
 // The rule step. Returns false when the matching rule drops the call.
-template <class Spec, class Values>
-bool applyRules(IPluginContainer* container, FacadeRuntime* runtime, int32_t line, Values& values,
-                std::vector<std::wstring>& texts)
+template <class Method, class Values>
+bool applyRules(IPluginContainer* container, FacadeRuntime* runtime, Values& values, std::vector<std::wstring>& texts)
 {
     if (!container) return true;
     std::shared_ptr<UiRuleMap> conditionMap = container->getConditionMethodMap();
     if (!conditionMap) return true;
-    auto conditions = conditionMap->find(Spec::ruleName);
+    auto conditions = conditionMap->find(Method::ruleName);
     if (conditions == conditionMap->end()) return true;
-    facadeLog<Spec>(runtime, 6, line, Spec::name,
-                    [] { return L"Found possible actions for method " + std::wstring(Spec::ruleName); });
+    logRuleStep(runtime, siteOf<Method>, RuleRecord::PossibleActions);
 
-    const RuleTable& table = *Spec::rules;
+    const RuleTable& table = *Method::rules;
     size_t matched = conditions->second.size();
     for (size_t i = 0; i < conditions->second.size() && matched == conditions->second.size(); ++i) {
         const UiRuleAttributes& condition = conditions->second[i];
@@ -383,22 +425,18 @@ bool applyRules(IPluginContainer* container, FacadeRuntime* runtime, int32_t lin
         if (all) matched = i;
     }
     if (matched == conditions->second.size()) return true;
-    facadeLog<Spec>(runtime, 6, line, Spec::name,
-                    [] { return std::wstring(L"Found matching condition, proceeding with actions."); });
+    logRuleStep(runtime, siteOf<Method>, RuleRecord::MatchingCondition);
 
     std::shared_ptr<UiRuleMap> actionMap = container->getActionMethodMap();
     const UiRuleAttributes* action = nullptr;
     if (actionMap) {
-        auto actions = actionMap->find(Spec::ruleName);
+        auto actions = actionMap->find(Method::ruleName);
         if (actions != actionMap->end() && matched < actions->second.size() &&
             !isNoActionPlaceholder(actions->second[matched]))
             action = &actions->second[matched];
     }
     if (!action) {
-        facadeLog<Spec>(runtime, 3, line, Spec::name, [] {
-            return L"Inconsistency found between actionMethodMap and conditionMethodMap for method " +
-                   std::wstring(Spec::ruleName);
-        });
+        logRuleStep(runtime, siteOf<Method>, RuleRecord::Inconsistency);
         return true;
     }
     if (action->empty()) return false;
@@ -426,134 +464,75 @@ bool applyRules(IPluginContainer* container, FacadeRuntime* runtime, int32_t lin
 
 }  // namespace detail
 
-// Runs the frame for one call. `args` are the mixin method's own parameters.
-template <class Spec, class Mixin, class... A>
-HRESULT invoke(Mixin& self, const void* returnAddress, int32_t line, A&... args)
+// Runs the frame for one call. `args` are the mixin method's own parameters;
+// `returnAddress` was taken in that method's own body. The mixins reach it
+// through their interface's Frame (facademixin.h), instantiated once.
+template <FacadeMethod Method, class... A>
+HRESULT invoke(FacadeRuntime* runtime, const void* returnAddress, A&... args)
 {
-    static_assert(std::is_same_v<std::tuple<std::remove_cv_t<A>...>, ParamsOf<Spec>>,
+    static_assert(std::is_same_v<std::tuple<std::remove_cv_t<A>...>, ParamsOf<Method>>,
                   "the forward must pass the method's parameters in order");
-    static_assert(rulesFit<Spec>(), "a rule key names an argument of the wrong kind");
-    static_assert(Spec::delivery != Delivery::Queued || !hasOutPointer<Spec>,
+    static_assert(rulesFit<Method>(), "a rule key names an argument of the wrong kind");
+    static_assert(Method::delivery != Delivery::Queued || !hasOutPointer<Method>,
                   "a queued method cannot take a raw out-pointer");
-    static_assert(Spec::delivery != Delivery::Routed ||
-                  (Spec::routeArg >= 0 && Spec::routeArg < static_cast<int>(sizeof...(A))));
-
-    FacadeMixinData& data = self;
-    FacadeRuntime* runtime = self.getRuntime();
-
+    static_assert(Method::delivery != Delivery::Routed ||
+                  (Method::routeArg >= 0 && Method::routeArg < static_cast<int>(sizeof...(A))));
     // 1. Only the runtime thread may call.
-    if (RYXCoreUtils::ThreadUtils::getCurrentThreadId() != data.m_runtimeThreadId) {
-        facadeLog<Spec>(runtime, 2, line, "ensureAccess",
-                        [] { return L"Runtime method " + widen(Spec::name) + L" was called on a non-UI thread!"; });
-        throw std::runtime_error("Runtime method was invoked on a non runtime thread!");
-    }
+    if (RYXCoreUtils::ThreadUtils::getCurrentThreadId() != runtime->runtimeThreadId())
+        refuseOffThread(runtime, siteOf<Method>);
 
     // 2. Not-initialised warning.
-    std::shared_ptr<IPluginContainer> container = data.m_pluginContainer.lock();
-    if (container && !container->allPluginsInitialised()) {
-        facadeLog<Spec>(runtime, 1, line, Spec::name, [] {
-            return L"Not all plugins are initialised. Message " + widen(Spec::name) + L" may be ignored!";
-        });
-    }
+    std::shared_ptr<IPluginContainer> container = runtime->pluginContainer().lock();
+    if (container && !container->allPluginsInitialised()) warnNotInitialised(runtime, siteOf<Method>);
 
     std::tuple<std::remove_cv_t<A>&...> values(const_cast<std::remove_cv_t<A>&>(args)...);
     CallerId caller(runtime, returnAddress);
 
     // 3. UI rules.
     std::vector<std::wstring> ruleTexts;
-    if constexpr (Spec::hasRules) {
-        if (!detail::applyRules<Spec>(container.get(), runtime, line, values, ruleTexts)) return S_OK;
+    if constexpr (Method::hasRules) {
+        if (!detail::applyRules<Method>(container.get(), runtime, values, ruleTexts)) return S_OK;
     }
 
     // A broadcast without a container does nothing, not even qualify.
-    if constexpr (Spec::delivery == Delivery::Broadcast) {
+    if constexpr (Method::delivery == Delivery::Broadcast) {
         if (!container) return S_OK;
     }
 
-    // 4. Qualify the caller's own object ID.
-    if constexpr (Spec::qualifiedArg >= 0) {
-        auto& id = std::get<Spec::qualifiedArg>(values);
-        if (static_cast<uint32_t>(id) < 0x1000000u)
-            id = static_cast<std::remove_cvref_t<decltype(id)>>(static_cast<uint32_t>(id) | (caller.topByte() << 24));
+    // 4. Qualify the caller's own object IDs.
+    if constexpr (std::is_integral_v<std::remove_cv_t<decltype(Method::qualified)>>) {
+        if constexpr (Method::qualified >= 0) {
+            auto& id = std::get<Method::qualified>(values);
+            if (static_cast<uint32_t>(id) < 0x1000000u)
+                id = static_cast<std::remove_cvref_t<decltype(id)>>(static_cast<uint32_t>(id) |
+                                                                    (caller.topByte() << 24));
+        }
+    } else {
+        Method::qualified(values, caller);
     }
-    if constexpr (requires { Spec::qualifyMore(values, caller); }) Spec::qualifyMore(values, caller);
 
     // 5. Deliver.
-    if constexpr (Spec::delivery == Delivery::Broadcast) {
-        detail::broadcast<Spec>(*container, values);
-    } else if constexpr (Spec::delivery == Delivery::Queued) {
-        detail::queue<Spec>(data, runtime, caller, line, values);
+    if constexpr (Method::delivery == Delivery::Broadcast) {
+        detail::broadcast<Method>(*container, values);
+    } else if constexpr (Method::delivery == Delivery::Queued) {
+        detail::queue<Method>(runtime, caller, values);
     } else {
-        const uint32_t route = static_cast<uint32_t>(std::get<Spec::routeArg>(values));
+        const uint32_t route = static_cast<uint32_t>(std::get<Method::routeArg>(values));
         if (route == kAllImplementers) {
-            if constexpr (hasOutPointer<Spec>) {
+            if constexpr (hasOutPointer<Method>) {
                 // Out-pointers must be written before the call returns.
-                if (auto live = data.m_pluginContainer.lock()) detail::broadcast<Spec>(*live, values);
+                if (auto live = runtime->pluginContainer().lock()) detail::broadcast<Method>(*live, values);
             } else {
-                detail::queue<Spec>(data, runtime, caller, line, values);
+                detail::queue<Method>(runtime, caller, values);
             }
-        } else if (auto target = data.m_pluginContainer.lock()) {
-            CComPtr<IOrvanePlugin> plugin = target->getPluginById(route >> 24);
-            if (!plugin) {
-                facadeLog<Spec>(runtime, 2, line, Spec::name, [] {
-                    return L"m_pluginContainer->getPluginById((" + widen(Spec::routeName) + L" >> 24)) returned NULL";
-                });
-                return S_OK;
-            }
-            InterfaceOf<Spec>* iface = nullptr;
-            if (SUCCEEDED(plugin->QueryInterface(Spec::Facade::iid, reinterpret_cast<void**>(&iface))) && iface) {
-                CComPtr<InterfaceOf<Spec>> held;
-                held.Attach(iface);
-                detail::callDirected<Spec>(iface, values, route & 0xFFFFFFu);
-            }
+        } else if (auto target = runtime->pluginContainer().lock()) {
+            CComPtr<IUnknown> owner;
+            owner.Attach(ownerOf(*target, route, Method::Facade::iid, runtime, siteOf<Method>));
+            if (owner)
+                detail::callDirected<Method>(static_cast<InterfaceOf<Method>*>(owner.p), values, route & 0xFFFFFFu);
         }
     }
     return S_OK;
 }
 
 }  // namespace facade
-
-// ---------------------------------------------------------------- tables
-
-#define OMBRIX_FACADE_WIDEN_(x) L##x
-#define OMBRIX_FACADE_WIDEN(x) OMBRIX_FACADE_WIDEN_(x)
-
-// Declares the traits of one facade interface inside its namespace:
-// OMBRIX_FACADE_INTERFACE(IOrvaneToolbar, "ombrix-host/impl/facade/iorvanetoolbarimpl")
-#define OMBRIX_FACADE_INTERFACE(Iface, SourceFile)                       \
-    struct FacadeTraits {                                                \
-        using Interface = Iface;                                         \
-        static constexpr IID iid = IID_##Iface;                          \
-        static constexpr const char* implName = #Iface "Impl";           \
-        static constexpr const char* sourceFile = SourceFile;            \
-    }
-
-#define OMBRIX_FACADE_SPEC_(Name, Kind, RouteArg, RouteName, QualifiedArg, Rules) \
-    struct Name##Spec {                                                           \
-        using Facade = FacadeTraits;                                              \
-        static constexpr auto method = &FacadeTraits::Interface::Name;            \
-        static constexpr const char* name = #Name;                                \
-        static constexpr const wchar_t* ruleName = OMBRIX_FACADE_WIDEN(#Name);    \
-        static constexpr ::facade::Delivery delivery = ::facade::Delivery::Kind;  \
-        static constexpr int routeArg = RouteArg;                                 \
-        static constexpr const char* routeName = RouteName;                       \
-        static constexpr int qualifiedArg = QualifiedArg;                         \
-        static constexpr const ::facade::RuleTable* rules = Rules;                \
-        static constexpr bool hasRules = ::facade::hasRuleTable(Rules);           \
-    }
-
-// One line per method. Argument positions count from 0; -1 means none.
-// Routed: directed by the routing argument, queued (or broadcast, with an
-// out-pointer) for -1.
-#define OMBRIX_FACADE_ROUTED(Name, RouteArg, RouteName, QualifiedArg, Rules)           \
-    OMBRIX_FACADE_SPEC_(Name, Routed, RouteArg, #RouteName, QualifiedArg, Rules); \
-    using Name##Event = ::facade::FacadeEvent<Name##Spec>
-#define OMBRIX_FACADE_QUEUED(Name, QualifiedArg, Rules)                 \
-    OMBRIX_FACADE_SPEC_(Name, Queued, -1, "", QualifiedArg, Rules); \
-    using Name##Event = ::facade::FacadeEvent<Name##Spec>
-#define OMBRIX_FACADE_BROADCAST(Name, QualifiedArg, Rules) \
-    OMBRIX_FACADE_SPEC_(Name, Broadcast, -1, "", QualifiedArg, Rules)
-
-// The body of a mixin method: OMBRIX_FACADE_CALL(Namespace::nameSpec, arg1, arg2, ...);
-#define OMBRIX_FACADE_CALL(Spec, ...) \
-    return ::facade::invoke<Spec>(*this, __builtin_return_address(0), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
