@@ -1,14 +1,14 @@
 // IOrvaneSearchArea through the real runtime object and real plug-in
 // libraries: every method's delivery and values, the rule keys of
 // InsertSearchBox, and a removal that overtakes the queued insertion.
-#include "hubfixture.h"
+#include "facadeharness.h"
 #include "ombrix/iorvanesearcharea.h"
 
 namespace {
 
-using namespace hub_test;
+using namespace facade_test;
 
-TEST_F(HubFacades, SearchAreaMethods)
+TEST_F(Facades, SearchAreaMethods)
 {
     auto payload = std::make_shared<int>(1);
     const Arg noPayload = std::shared_ptr<void>();
@@ -21,11 +21,11 @@ TEST_F(HubFacades, SearchAreaMethods)
          Delivery::Queued, {id(qa(5)), w(window), L"area", L"prompt", w(3), true, payload, L"buttons", n(2), false}},
         {"InsertSearchBox", {id(kAll), w(0), kNullText, L"", w(0), false, noPayload, kNullText, n(0), true},
          Delivery::Queued, {id(kAll), w(0), kNullText, L"", w(0), false, noPayload, kNullText, n(0), true}},
-        {"InsertSearchBox", {id(onB(7)), w(1), L"a", L"p", w(0), false, noPayload, L"b", n(0), false},
-         Delivery::Queued, {id(onB(7)), w(1), L"a", L"p", w(0), false, noPayload, L"b", n(0), false}},
+        {"InsertSearchBox", {id(on('b', 7)), w(1), L"a", L"p", w(0), false, noPayload, L"b", n(0), false},
+         Delivery::Queued, {id(on('b', 7)), w(1), L"a", L"p", w(0), false, noPayload, L"b", n(0), false}},
         // Every implementer, the caller too, before the call returns.
         {"RemoveSearchBox", {id(5)}, Delivery::Broadcast, {id(qa(5))}},
-        {"HideSearchOverlay", {id(onB(5))}, Delivery::Broadcast, {id(onB(5))}},
+        {"HideSearchOverlay", {id(on('b', 5))}, Delivery::Broadcast, {id(on('b', 5))}},
         {"PopulateSearchBox", {id(5), payload}, Delivery::Queued, {id(qa(5)), payload}},
         {"SetSearchBoxFocus", {id(5), true}, Delivery::Queued, {id(qa(5)), true}},
         {"SetSearchBoxPromptText", {id(5), L"prompt", narrow}, Delivery::Queued, {id(qa(5)), L"prompt", narrow}},
@@ -33,8 +33,8 @@ TEST_F(HubFacades, SearchAreaMethods)
          {id(qa(5)), w(1), w(-2), w(window), w(4)}},
         {"EnableSearchBox", {id(5), false}, Delivery::Queued, {id(qa(5)), false}},
         // value and value2 are no IDs: their top bytes stay as they are.
-        {"AddSearchOverlayButton", {id(5), w(onB(1)), L"t", kNullText, w(3), L"t3"}, Delivery::Queued,
-         {id(qa(5)), w(onB(1)), L"t", kNullText, w(3), L"t3"}},
+        {"AddSearchOverlayButton", {id(5), w(on('b', 1)), L"t", kNullText, w(3), L"t3"}, Delivery::Queued,
+         {id(qa(5)), w(on('b', 1)), L"t", kNullText, w(3), L"t3"}},
         {"RemoveSearchOverlayButton", {id(5), w(6)}, Delivery::Queued, {id(qa(5)), w(6)}},
         {"EnableCallButton", {}, Delivery::Queued, {}},
         {"DisableCallButton", {}, Delivery::Queued, {}},
@@ -42,11 +42,12 @@ TEST_F(HubFacades, SearchAreaMethods)
         {"DisableCallCapability", {}, Delivery::Queued, {}},
         {"DoDefaultAction", {id(5), noPayload}, Delivery::Queued, {id(qa(5)), noPayload}},
     };
-    ASSERT_EQ(hub_recorder::format(narrow).substr(0, 24), "40n\"nnnnnnnnnnnnnnnnnnnn");
-    checkTable(rows, "IOrvaneSearchAreaImpl", "ombrix-host/impl/facade/iorvanesearchareaimpl");
+    // What the journal shows of it: all 40 bytes, the zero included.
+    ASSERT_EQ(format(narrow), "n40:\"" + std::string(20, 'n') + "\\u{0}" + std::string(19, 'n') + "\"");
+    checkRows(rows, "IOrvaneSearchAreaImpl", "iorvanesearchareaimpl");
 }
 
-TEST_F(HubFacades, InsertSearchBoxRuleKeys)
+TEST_F(Facades, InsertSearchBoxRuleKeys)
 {
     setRules("<ui-rules><message name=\"InsertSearchBox\">"
              "<condition searchAreaName=\"drop\"><action/></condition>"
@@ -59,38 +60,28 @@ TEST_F(HubFacades, InsertSearchBoxRuleKeys)
     auto payload = std::make_shared<int>(1);
     std::weak_ptr<int> watch = payload;
     {
-        auto call = [&](const wchar_t* name, const wchar_t* prompt, const wchar_t* buttons) {
+        auto insert = [&](const wchar_t* name, const wchar_t* prompt, const wchar_t* buttons) {
             return Args{id(5), w(10), name, prompt, w(3), false, payload, buttons, n(0), false};
         };
-        auto queued = [&](const Args& got) {
-            std::string args = formatArgs(got);
-            return Observed{{}, {"hub_recorder_a " + args, "hub_recorder_b " + args}};
-        };
-        struct Case {
-            const char* what;
-            Args args;
-            Observed expected;
-        };
-        const Case cases[] = {
-            {"no rule matches", call(L"area", L"prompt", L"b"),
-             queued({id(qa(5)), w(10), L"area", L"prompt", w(3), false, payload, L"b", n(0), false})},
-            // value and payload have no key; the rule's ID is qualified like the caller's.
-            {"every action key", call(L"area", L"prompt", L"rewrite"),
-             queued({id(qa(7)), w(-2), L"N", L"P", w(3), true, payload, L"B", n(4), true})},
-            {"-1 is queued as -1", call(L"area", L"everyone", L"b"),
-             queued({id(kAll), w(10), L"area", L"everyone", w(3), false, payload, L"b", n(0), false})},
-            {"an empty action drops the call", call(L"drop", L"prompt", L"b"), {}},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.what);
-            EXPECT_EQ(observe("InsertSearchBox", c.args), c.expected);
-        }
+        checkRows(
+            {
+                {"InsertSearchBox", insert(L"area", L"prompt", L"b"), Delivery::Queued,
+                 {id(qa(5)), w(10), L"area", L"prompt", w(3), false, payload, L"b", n(0), false}},
+                // value and payload have no key; the rule's ID is qualified like the caller's.
+                {"InsertSearchBox", insert(L"area", L"prompt", L"rewrite"), Delivery::Queued,
+                 {id(qa(7)), w(-2), L"N", L"P", w(3), true, payload, L"B", n(4), true}},
+                // -1 is queued as -1
+                {"InsertSearchBox", insert(L"area", L"everyone", L"b"), Delivery::Queued,
+                 {id(kAll), w(10), L"area", L"everyone", w(3), false, payload, L"b", n(0), false}},
+                {"InsertSearchBox", insert(L"drop", L"prompt", L"b"), Delivery::Dropped},
+            },
+            "IOrvaneSearchAreaImpl", "iorvanesearchareaimpl");
     }
     payload.reset();
     EXPECT_TRUE(watch.expired());  // no event and no dropped call kept a reference
 }
 
-TEST_F(HubFacades, RemovalOvertakesTheQueuedInsertion)
+TEST_F(Facades, RemovalOvertakesTheQueuedInsertion)
 {
     auto payload = std::make_shared<int>(1);
     std::weak_ptr<int> watch = payload;
@@ -98,8 +89,8 @@ TEST_F(HubFacades, RemovalOvertakesTheQueuedInsertion)
     {
         Args insert = {id(5), w(0), L"area", L"prompt", w(0), false, payload, L"b", n(0), false};
         Args remove = {id(5)};
-        ASSERT_EQ(callFromA("InsertSearchBox", &insert), S_OK);
-        ASSERT_EQ(callFromA("RemoveSearchBox", &remove), S_OK);
+        ASSERT_EQ(call('a', "InsertSearchBox", insert), S_OK);
+        ASSERT_EQ(call('a', "RemoveSearchBox", remove), S_OK);
     }
     payload.reset();
     EXPECT_FALSE(watch.expired());  // the queued event holds it until it has run
@@ -108,12 +99,13 @@ TEST_F(HubFacades, RemovalOvertakesTheQueuedInsertion)
 
     std::vector<std::string> order;
     auto entries = journal.entries();
-    for (size_t i = first; i < entries.size(); ++i) order.push_back(entries[i].plugin + ":" + entries[i].event);
+    for (size_t i = first; i < entries.size(); ++i) order.push_back(letter(entries[i].plugin) + " " + entries[i].event);
     EXPECT_EQ(order, (std::vector<std::string>{
-                         "hub_recorder_a:returned",  // InsertSearchBox: nobody has seen it yet
-                         "hub_recorder_a:RemoveSearchBox", "hub_recorder_b:RemoveSearchBox",
-                         "hub_recorder_a:returned",  // RemoveSearchBox
-                         "hub_recorder_a:InsertSearchBox", "hub_recorder_b:InsertSearchBox"}));
+                         "a calls:InsertSearchBox",
+                         "a returned:InsertSearchBox",  // nobody has seen it yet
+                         "a calls:RemoveSearchBox", "a RemoveSearchBox", "b RemoveSearchBox",
+                         "a returned:RemoveSearchBox",
+                         "a InsertSearchBox", "b InsertSearchBox"}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // IOrvaneDiagnostics and IOrvaneDiagnosticsEvents through the real runtime
 // object and real plug-in libraries: every method's delivery and values, and
 // which mixin answers which IID.
-#include "hubfixture.h"
+#include "facadeharness.h"
 #include "impl/iombriximpl.h"
 #include "ombrix/iorvanediagnostics.h"
 #include "ombrix/iorvanediagnosticsevents.h"
@@ -12,42 +12,41 @@
 
 namespace {
 
-using namespace hub_test;
+using namespace facade_test;
 
-TEST_F(HubFacades, DiagnosticsMethods)
+TEST_F(Facades, DiagnosticsMethods)
 {
     // All queued: the ID is qualified and never routes.
     const std::vector<Row> rows = {
         {"addUpdateServerHealth", {id(4), L"server", L"", kNullText, w(-1)}, Delivery::Queued,
          {id(qa(4)), L"server", L"", kNullText, w(-1)}},
         {"removeServerHealth", {id(4)}, Delivery::Queued, {id(qa(4))}},  // never added: forwarded all the same
-        {"removeServerHealth", {id(onB(4))}, Delivery::Queued, {id(onB(4))}},
+        {"removeServerHealth", {id(on('b', 4))}, Delivery::Queued, {id(on('b', 4))}},
         {"InsertHubStatusbar", {id(0), w(77), L"bar"}, Delivery::Queued, {id(qa(0)), w(77), L"bar"}},
         {"RemoveHubStatusbar", {id(kAll)}, Delivery::Queued, {id(kAll)}},
     };
-    checkTable(rows, "IOrvaneDiagnosticsImpl", "ombrix-host/impl/facade/iorvanediagnosticsimpl");
+    checkRows(rows, "IOrvaneDiagnosticsImpl", "iorvanediagnosticsimpl");
 
     // Two updates of one entry arrive as two calls, in order.
     size_t first = journal.entries().size();
     for (const wchar_t* value : {L"first", L"second"}) {
         Args update = {id(4), value, kNullText, kNullText, w(0)};
-        ASSERT_EQ(callFromA("addUpdateServerHealth", &update), S_OK);
+        ASSERT_EQ(call('a', "addUpdateServerHealth", update), S_OK);
     }
     pumpUntilIdle();
     std::vector<std::string> got;
     auto entries = journal.entries();
     for (size_t i = first; i < entries.size(); ++i)
-        if (entries[i].event == "addUpdateServerHealth") got.push_back(entries[i].plugin + " " + entries[i].args);
-    auto line = [&](const char* plugin, const wchar_t* value) {
-        return std::string(plugin) + " " + formatArgs(Args{id(qa(4)), value, kNullText, kNullText, w(0)});
+        if (entries[i].event == "addUpdateServerHealth") got.push_back(letter(entries[i].plugin) + " " + entries[i].args);
+    auto line = [&](char plugin, const wchar_t* value) {
+        return std::string(1, plugin) + " " + formatArgs(Args{id(qa(4)), value, kNullText, kNullText, w(0)});
     };
-    EXPECT_EQ(got, (std::vector<std::string>{line("hub_recorder_a", L"first"), line("hub_recorder_b", L"first"),
-                                             line("hub_recorder_a", L"second"), line("hub_recorder_b", L"second")}));
+    EXPECT_EQ(got, (std::vector<std::string>{line('a', L"first"), line('b', L"first"),
+                                             line('a', L"second"), line('b', L"second")}));
 }
 
-TEST_F(HubFacades, EachInterfaceIdYieldsItsOwnMixin)
+TEST_F(Facades, EachInterfaceIdYieldsItsOwnMixin)
 {
-    CComPtr<IOmbrix> runtime = host->getIOmbrix();
     ASSERT_TRUE(runtime);
     auto* impl = static_cast<IOmbrixImpl*>(runtime.p);
     const std::pair<const IID*, void*> expected[] = {
