@@ -16,9 +16,10 @@
 //              of the interface's own, called with the arguments and the
 //              caller, for IDs held inside an argument;
 //   rules      &table of the method's rule keys (a facade::RuleTable) or nullptr.
-// The line right under the list makes the mixin, with kSourceFile (the source
-// file its records name) declared before it in the interface's namespace:
+// The line right under the list makes the mixin:
 //   OMBRIX_FACADE_MIXIN(IOrvaneHub, IORVANEHUB_METHODS);
+// Its records name the source file "ombrix-host/impl/facade/iorvanehubimpl"
+// and the functions "IOrvaneHubImpl::<method>", wherever the header lives.
 //
 // In that namespace (IOrvaneHubNamespace) the list gives, per method, its
 // description addHubTabMethod (a facade::FacadeMethod) and, when the method
@@ -42,6 +43,7 @@
 // per method, and the OMBRIX_FACADE_MIXIN call on one line.
 #pragma once
 
+#include <cstddef>
 #include <tuple>
 #include <type_traits>
 
@@ -84,6 +86,26 @@ struct Stack<Root, Body, First, Rest...> {
 // The end of every stack: adds nothing.
 template <class Base, class Body>
 using NoLayer = Base;
+
+// The source file a mixin's records name, wherever its header lives:
+// "ombrix-host/impl/facade/" and the mixin's name in lower case
+// ("ombrix-host/impl/facade/iorvanehubimpl" for IOrvaneHub).
+template <size_t N>
+struct MixinSourceFile {
+    static constexpr char prefix[] = "ombrix-host/impl/facade/";
+    char text[sizeof prefix - 1 + N - 1 + sizeof "impl"] = {};
+    constexpr explicit MixinSourceFile(const char (&iface)[N])
+    {
+        size_t at = 0;
+        for (size_t i = 0; prefix[i]; ++i) text[at++] = prefix[i];
+        for (size_t i = 0; i + 1 < N; ++i) text[at++] = iface[i] >= 'A' && iface[i] <= 'Z' ? iface[i] - 'A' + 'a' : iface[i];
+        for (char c : "impl") text[at++] = c;
+    }
+};
+// A source file named outright.
+struct NamedSourceFile {
+    const char* text;
+};
 
 struct EndOfMethods {};
 
@@ -160,13 +182,20 @@ struct MethodList {
 #define OMBRIX_FACADE_EXTERN_(Name, ...) extern template struct Frame<Name##Method>;
 #define OMBRIX_FACADE_INSTANTIATE_(Name, ...) template struct Frame<Name##Method>;
 
-#define OMBRIX_FACADE_MIXIN(Iface, LIST)                                                                     \
+#define OMBRIX_FACADE_MIXIN(Iface, LIST) \
+    OMBRIX_FACADE_MIXIN_(Iface, ::facade::MixinSourceFile(#Iface), LIST)
+// The same, its records naming `SourceFile` (a mixin outside the runtime's list).
+#define OMBRIX_FACADE_MIXIN_LOGGED_AS(Iface, SourceFile, LIST) \
+    OMBRIX_FACADE_MIXIN_(Iface, ::facade::NamedSourceFile{SourceFile}, LIST)
+
+#define OMBRIX_FACADE_MIXIN_(Iface, SourceName, LIST)                                                        \
     namespace Iface##Namespace {                                                                             \
     struct FacadeTraits {                                                                                    \
         using Interface = Iface;                                                                             \
         static constexpr IID iid = IID_##Iface;                                                              \
         static constexpr const char* implName = #Iface "Impl";                                               \
-        static constexpr const char* sourceFile = kSourceFile;                                               \
+        static constexpr auto sourceName = SourceName;                                                       \
+        static constexpr const char* sourceFile = sourceName.text;                                           \
         enum : int { LIST(OMBRIX_FACADE_SLOT_) methodCount };                                                \
         static constexpr int listEnd = __LINE__;                                                             \
     };                                                                                                       \

@@ -5,10 +5,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneaddcontactwindow.h"
 
-namespace IOrvaneAddContactWindowNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneaddcontactwindowimpl";
-}  // namespace IOrvaneAddContactWindowNamespace
-
 //    method      delivery  qualified  rules
 #define IORVANEADDCONTACTWINDOW_METHODS(M)       \
     M(addContact, Queued,   -1,        nullptr)

@@ -5,10 +5,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneaddcustompresencewindow.h"
 
-namespace IOrvaneAddCustomPresenceWindowNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneaddcustompresencewindowimpl";
-}  // namespace IOrvaneAddCustomPresenceWindowNamespace
-
 //    method             delivery  qualified  rules
 #define IORVANEADDCUSTOMPRESENCEWINDOW_METHODS(M)       \
     M(addCustomPresence, Queued,   -1,        nullptr)

@@ -7,10 +7,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanecustommenuevents.h"
 
-namespace IOrvaneCustomMenuEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanecustommenueventsimpl";
-}  // namespace IOrvaneCustomMenuEventsNamespace
-
 //    method                delivery           qualified  rules
 #define IORVANECUSTOMMENUEVENTS_METHODS(M)                          \
     M(onMenuItemPressed,    Routed(0, menuId), -1,        nullptr)  \

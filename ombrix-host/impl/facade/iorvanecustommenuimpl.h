@@ -7,10 +7,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanecustommenu.h"
 
-namespace IOrvaneCustomMenuNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanecustommenuimpl";
-}  // namespace IOrvaneCustomMenuNamespace
-
 //    method                 delivery   qualified  rules
 #define IORVANECUSTOMMENU_METHODS(M)                         \
     M(CreateMenu,            Queued,    0,         nullptr)  \

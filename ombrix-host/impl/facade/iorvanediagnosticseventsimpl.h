@@ -6,9 +6,5 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanediagnosticsevents.h"
 
-namespace IOrvaneDiagnosticsEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanediagnosticseventsimpl";
-}  // namespace IOrvaneDiagnosticsEventsNamespace
-
 #define IORVANEDIAGNOSTICSEVENTS_METHODS(M)
 OMBRIX_FACADE_MIXIN(IOrvaneDiagnosticsEvents, IORVANEDIAGNOSTICSEVENTS_METHODS);

@@ -5,10 +5,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanediagnostics.h"
 
-namespace IOrvaneDiagnosticsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanediagnosticsimpl";
-}  // namespace IOrvaneDiagnosticsNamespace
-
 //    method                 delivery  qualified  rules
 #define IORVANEDIAGNOSTICS_METHODS(M)                       \
     M(addUpdateServerHealth, Queued,   0,         nullptr)  \

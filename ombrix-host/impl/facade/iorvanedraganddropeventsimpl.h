@@ -6,10 +6,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanedraganddropevents.h"
 
-namespace IOrvaneDragAndDropEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanedraganddropeventsimpl";
-}  // namespace IOrvaneDragAndDropEventsNamespace
-
 //    method       delivery   qualified  rules
 #define IORVANEDRAGANDDROPEVENTS_METHODS(M)        \
     M(isDroppable, Broadcast, -1,        nullptr)  \

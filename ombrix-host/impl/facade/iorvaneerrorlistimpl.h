@@ -5,10 +5,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneerrorlist.h"
 
-namespace IOrvaneErrorListNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneerrorlistimpl";
-}  // namespace IOrvaneErrorListNamespace
-
 //    method               delivery  qualified  rules
 #define IORVANEERRORLIST_METHODS(M)                       \
     M(markAllErrorsAsRead, Queued,   -1,        nullptr)

@@ -6,10 +6,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanegroupchatdialog.h"
 
-namespace IOrvaneGroupChatDialogNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanegroupchatdialogimpl";
-}  // namespace IOrvaneGroupChatDialogNamespace
-
 //    method               delivery  qualified  rules
 #define IORVANEGROUPCHATDIALOG_METHODS(M)                 \
     M(showGroupChatDialog, Queued,   -1,        nullptr)

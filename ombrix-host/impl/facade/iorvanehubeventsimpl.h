@@ -7,10 +7,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanehubevents.h"
 
-namespace IOrvaneHubEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanehubeventsimpl";
-}  // namespace IOrvaneHubEventsNamespace
-
 //    method                        delivery                   qualified  rules
 #define IORVANEHUBEVENTS_METHODS(M)                                                 \
     M(onHubLoaded,                  Queued,                    0,         nullptr)  \

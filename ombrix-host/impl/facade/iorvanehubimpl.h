@@ -8,19 +8,14 @@
 #include "ombrix/iorvanehub.h"
 
 namespace IOrvaneHubNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanehubimpl";
 using facade::RuleKey;
 using facade::RuleTable;
-using facade::RuleUse;
+using enum facade::RuleUse;
 
-inline constexpr RuleKey kAddHubTabConditions[] = {{L"hubType", 1, RuleUse::Condition},
-                                                   {L"tabType", 3, RuleUse::Condition}};
-inline constexpr RuleKey kAddHubTabActions[] = {{L"hubID", 0, RuleUse::Number},
-                                                {L"hubType", 1, RuleUse::Text},
-                                                {L"tabItemID", 2, RuleUse::Number},
-                                                {L"tabType", 3, RuleUse::Text},
-                                                {L"preferredPosition", 5, RuleUse::Number},
-                                                {L"onlyDetailView", 6, RuleUse::Bool}};
+inline constexpr RuleKey kAddHubTabConditions[] = {{L"hubType", 1, Condition}, {L"tabType", 3, Condition}};
+inline constexpr RuleKey kAddHubTabActions[] = {{L"hubID", 0, Number}, {L"hubType", 1, Text},
+                                                {L"tabItemID", 2, Number}, {L"tabType", 3, Text},
+                                                {L"preferredPosition", 5, Number}, {L"onlyDetailView", 6, Bool}};
 inline constexpr RuleTable kAddHubTabRules{kAddHubTabConditions, kAddHubTabActions};
 }  // namespace IOrvaneHubNamespace
 

@@ -9,10 +9,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneintegratedconversationwindowevents.h"
 
-namespace IOrvaneIntegratedConversationWindowEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneintegratedconversationwindoweventsimpl";
-}  // namespace IOrvaneIntegratedConversationWindowEventsNamespace
-
 //    method                               delivery                   qualified  rules
 #define IORVANEINTEGRATEDCONVERSATIONWINDOWEVENTS_METHODS(M)                               \
     M(onConversationWindowManagerLoaded,   Queued,                    0,         nullptr)  \

@@ -8,10 +8,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneintegratedconversationwindow.h"
 
-namespace IOrvaneIntegratedConversationWindowNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneintegratedconversationwindowimpl";
-}  // namespace IOrvaneIntegratedConversationWindowNamespace
-
 //    method                                delivery                          qualified  rules
 #define IORVANEINTEGRATEDCONVERSATIONWINDOW_METHODS(M)                                             \
     M(addConversationPane,                  Routed(0, conversationManagerId), 1,         nullptr)  \

@@ -5,10 +5,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanelogin.h"
 
-namespace IOrvaneLoginNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneloginimpl";
-}  // namespace IOrvaneLoginNamespace
-
 //    method           delivery  qualified  rules
 #define IORVANELOGIN_METHODS(M)                       \
     M(RenewSSOSession, Queued,   -1,        nullptr)

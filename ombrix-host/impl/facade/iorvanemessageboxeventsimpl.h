@@ -6,10 +6,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanemessageboxevents.h"
 
-namespace IOrvaneMessageBoxEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanemessageboxeventsimpl";
-}  // namespace IOrvaneMessageBoxEventsNamespace
-
 //    method              delivery                 qualified  rules
 #define IORVANEMESSAGEBOXEVENTS_METHODS(M)                              \
     M(onMessageBoxClosed, Routed(0, messageBoxId), -1,        nullptr)

@@ -6,10 +6,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanemessagebox.h"
 
-namespace IOrvaneMessageBoxNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanemessageboximpl";
-}  // namespace IOrvaneMessageBoxNamespace
-
 //    method                        delivery   qualified  rules
 #define IORVANEMESSAGEBOX_METHODS(M)                                \
     M(showUserMessage,              Broadcast, 0,         nullptr)  \

@@ -5,10 +5,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanemultilineevents.h"
 
-namespace IOrvaneMultilineEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanemultilineeventsimpl";
-}  // namespace IOrvaneMultilineEventsNamespace
-
 //    method                    delivery  qualified  rules
 #define IORVANEMULTILINEEVENTS_METHODS(M)                      \
     M(onMultilineEnabled,       Queued,   -1,        nullptr)  \

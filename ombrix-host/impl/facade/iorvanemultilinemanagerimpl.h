@@ -5,10 +5,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanemultilinemanager.h"
 
-namespace IOrvaneMultilineManagerNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanemultilinemanagerimpl";
-}  // namespace IOrvaneMultilineManagerNamespace
-
 //    method                     delivery  qualified  rules
 #define IORVANEMULTILINEMANAGER_METHODS(M)                      \
     M(SetMultilineHubAreaHandle, Queued,   -1,        nullptr)

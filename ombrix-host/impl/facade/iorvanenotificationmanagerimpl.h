@@ -6,10 +6,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanenotificationmanager.h"
 
-namespace IOrvaneNotificationManagerNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanenotificationmanagerimpl";
-}  // namespace IOrvaneNotificationManagerNamespace
-
 //    method                      delivery   qualified  rules
 #define IORVANENOTIFICATIONMANAGER_METHODS(M)                     \
     M(showNotification,           Broadcast, -1,        nullptr)  \

@@ -8,13 +8,12 @@
 #include "ombrix/iorvaneoptionswindow.h"
 
 namespace IOrvaneOptionsWindowNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneoptionswindowimpl";
 using facade::RuleKey;
 using facade::RuleTable;
-using facade::RuleUse;
+using enum facade::RuleUse;
 
-inline constexpr RuleKey kRegisterTabConditions[] = {{L"id", 0, RuleUse::Condition}, {L"name", 1, RuleUse::Condition}};
-inline constexpr RuleKey kRegisterTabActions[] = {{L"id", 0, RuleUse::Text}, {L"name", 1, RuleUse::Text}};
+inline constexpr RuleKey kRegisterTabConditions[] = {{L"id", 0, Condition}, {L"name", 1, Condition}};
+inline constexpr RuleKey kRegisterTabActions[] = {{L"id", 0, Text}, {L"name", 1, Text}};
 inline constexpr RuleTable kRegisterTabRules{kRegisterTabConditions, kRegisterTabActions};
 }  // namespace IOrvaneOptionsWindowNamespace
 

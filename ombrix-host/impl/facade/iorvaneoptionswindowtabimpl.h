@@ -7,10 +7,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneoptionswindowtab.h"
 
-namespace IOrvaneOptionsWindowTabNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneoptionswindowtabimpl";
-}  // namespace IOrvaneOptionsWindowTabNamespace
-
 //    method           delivery   qualified  rules
 #define IORVANEOPTIONSWINDOWTAB_METHODS(M)             \
     M(onRegistered,    Queued,    -1,        nullptr)  \

@@ -6,10 +6,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneownerdrawmenuevents.h"
 
-namespace IOrvaneOwnerDrawMenuEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneownerdrawmenueventsimpl";
-}  // namespace IOrvaneOwnerDrawMenuEventsNamespace
-
 //    method         delivery   qualified  rules
 #define IORVANEOWNERDRAWMENUEVENTS_METHODS(M)        \
     M(OnMeasureItem, Broadcast, -1,        nullptr)  \

@@ -7,21 +7,18 @@
 #include "ombrix/iorvaneproximitymanager.h"
 
 namespace IOrvaneProximityManagerNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneproximitymanagerimpl";
 using facade::RuleKey;
 using facade::RuleTable;
-using facade::RuleUse;
+using enum facade::RuleUse;
 
-inline constexpr RuleKey kStatusbarConditions[] = {{L"statusbarName", 2, RuleUse::Condition}};
-inline constexpr RuleKey kStatusbarActions[] = {{L"statusbarID", 0, RuleUse::Number},
-                                                {L"statusbarAreaHobr", 1, RuleUse::Number},
-                                                {L"statusbarName", 2, RuleUse::Text}};
+inline constexpr RuleKey kStatusbarConditions[] = {{L"statusbarName", 2, Condition}};
+inline constexpr RuleKey kStatusbarActions[] = {{L"statusbarID", 0, Number}, {L"statusbarAreaHobr", 1, Number},
+                                                {L"statusbarName", 2, Text}};
 inline constexpr RuleTable kStatusbarRules{kStatusbarConditions, kStatusbarActions};
 
-inline constexpr RuleKey kNameStripConditions[] = {{L"namestripName", 2, RuleUse::Condition}};
-inline constexpr RuleKey kNameStripActions[] = {{L"namestripID", 0, RuleUse::Number},
-                                                {L"namestripAreaHobr", 1, RuleUse::Number},
-                                                {L"namestripName", 2, RuleUse::Text}};
+inline constexpr RuleKey kNameStripConditions[] = {{L"namestripName", 2, Condition}};
+inline constexpr RuleKey kNameStripActions[] = {{L"namestripID", 0, Number}, {L"namestripAreaHobr", 1, Number},
+                                                {L"namestripName", 2, Text}};
 inline constexpr RuleTable kNameStripRules{kNameStripConditions, kNameStripActions};
 }  // namespace IOrvaneProximityManagerNamespace
 

@@ -6,10 +6,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneresetevent.h"
 
-namespace IOrvaneResetEventNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanereseteventimpl";
-}  // namespace IOrvaneResetEventNamespace
-
 //    method         delivery  qualified  rules
 #define IORVANERESETEVENT_METHODS(M)                \
     M(onOrvaneReset, Queued,   -1,        nullptr)

@@ -8,10 +8,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanesearchareaevents.h"
 
-namespace IOrvaneSearchAreaEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanesearchareaeventsimpl";
-}  // namespace IOrvaneSearchAreaEventsNamespace
-
 //    method                        delivery                 qualified  rules
 #define IORVANESEARCHAREAEVENTS_METHODS(M)                                        \
     M(onSearchboxSelection,         Routed(0, searchAreaID), -1,        nullptr)  \

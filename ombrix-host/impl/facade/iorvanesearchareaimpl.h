@@ -9,22 +9,17 @@
 #include "ombrix/iorvanesearcharea.h"
 
 namespace IOrvaneSearchAreaNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanesearchareaimpl";
 using facade::RuleKey;
 using facade::RuleTable;
-using facade::RuleUse;
+using enum facade::RuleUse;
 
-inline constexpr RuleKey kInsertSearchBoxConditions[] = {{L"searchAreaName", 2, RuleUse::Condition},
-                                                         {L"searchBoxPromptText", 3, RuleUse::Condition},
-                                                         {L"buttonTypes", 7, RuleUse::Condition}};
-inline constexpr RuleKey kInsertSearchBoxActions[] = {{L"searchAreaID", 0, RuleUse::Number},
-                                                      {L"searchAreaHWND", 1, RuleUse::Number},
-                                                      {L"searchAreaName", 2, RuleUse::Text},
-                                                      {L"searchBoxPromptText", 3, RuleUse::Text},
-                                                      {L"setFocus", 5, RuleUse::Bool},
-                                                      {L"buttonTypes", 7, RuleUse::Text},
-                                                      {L"searchResultView", 8, RuleUse::Number},
-                                                      {L"searchCiOnly", 9, RuleUse::Bool}};
+inline constexpr RuleKey kInsertSearchBoxConditions[] = {{L"searchAreaName", 2, Condition},
+                                                         {L"searchBoxPromptText", 3, Condition},
+                                                         {L"buttonTypes", 7, Condition}};
+inline constexpr RuleKey kInsertSearchBoxActions[] = {{L"searchAreaID", 0, Number}, {L"searchAreaHWND", 1, Number},
+                                                      {L"searchAreaName", 2, Text}, {L"searchBoxPromptText", 3, Text},
+                                                      {L"setFocus", 5, Bool}, {L"buttonTypes", 7, Text},
+                                                      {L"searchResultView", 8, Number}, {L"searchCiOnly", 9, Bool}};
 inline constexpr RuleTable kInsertSearchBoxRules{kInsertSearchBoxConditions, kInsertSearchBoxActions};
 }  // namespace IOrvaneSearchAreaNamespace
 

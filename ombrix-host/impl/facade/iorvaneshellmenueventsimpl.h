@@ -10,10 +10,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneshellmenuevents.h"
 
-namespace IOrvaneShellMenuEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneshellmenueventsimpl";
-}  // namespace IOrvaneShellMenuEventsNamespace
-
 //    method                      delivery              qualified  rules
 #define IORVANESHELLMENUEVENTS_METHODS(M)                                    \
     M(onShellMenuLoaded,          Broadcast,            0,         nullptr)  \

@@ -12,35 +12,31 @@
 #include "ombrix/iorvaneshellmenu.h"
 
 namespace IOrvaneShellMenuNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneshellmenuimpl";
 using facade::RuleKey;
 using facade::RuleTable;
-using facade::RuleUse;
+using enum facade::RuleUse;
 
-inline constexpr RuleKey kAddItemConditions[] = {
-    {L"menuName", 1, RuleUse::Condition},    {L"commandType", 3, RuleUse::Condition},
-    {L"itemText", 4, RuleUse::Condition},    {L"menuSubType", 7, RuleUse::Condition},
-    {L"preferredGroupPosition", 8, RuleUse::Condition}};
-inline constexpr RuleKey kAddItemActions[] = {
-    {L"menuId", 0, RuleUse::Number},       {L"menuName", 1, RuleUse::Text},
-    {L"commandId", 2, RuleUse::Number},    {L"commandType", 3, RuleUse::Text},
-    {L"itemText", 4, RuleUse::Text},       {L"isChecked", 5, RuleUse::Bool},
-    {L"isEnabled", 6, RuleUse::Bool},      {L"menuSubType", 7, RuleUse::Text},
-    {L"preferredGroupPosition", 8, RuleUse::Text}, {L"preferredItemPosition", 9, RuleUse::Number}};
+inline constexpr RuleKey kAddItemConditions[] = {{L"menuName", 1, Condition}, {L"commandType", 3, Condition},
+                                                 {L"itemText", 4, Condition}, {L"menuSubType", 7, Condition},
+                                                 {L"preferredGroupPosition", 8, Condition}};
+inline constexpr RuleKey kAddItemActions[] = {{L"menuId", 0, Number}, {L"menuName", 1, Text},
+                                              {L"commandId", 2, Number}, {L"commandType", 3, Text},
+                                              {L"itemText", 4, Text}, {L"isChecked", 5, Bool},
+                                              {L"isEnabled", 6, Bool}, {L"menuSubType", 7, Text},
+                                              {L"preferredGroupPosition", 8, Text},
+                                              {L"preferredItemPosition", 9, Number}};
 inline constexpr RuleTable kAddItemRules{kAddItemConditions, kAddItemActions};
 
 // The list's command IDs are neither compared nor overridden: a commandId
 // attribute in a rule for addUpdateMenuItems names no key and is ignored.
-inline constexpr RuleKey kAddItemsConditions[] = {
-    {L"menuName", 1, RuleUse::Condition},    {L"commandType", 2, RuleUse::Condition},
-    {L"itemText", 3, RuleUse::Condition},    {L"menuSubType", 7, RuleUse::Condition},
-    {L"preferredGroupPosition", 8, RuleUse::Condition}};
-inline constexpr RuleKey kAddItemsActions[] = {
-    {L"menuId", 0, RuleUse::Number},       {L"menuName", 1, RuleUse::Text},
-    {L"commandType", 2, RuleUse::Text},    {L"itemText", 3, RuleUse::Text},
-    {L"isChecked", 4, RuleUse::Bool},      {L"isEnabled", 5, RuleUse::Bool},
-    {L"menuSubType", 7, RuleUse::Text},    {L"preferredGroupPosition", 8, RuleUse::Text},
-    {L"preferredItemPosition", 9, RuleUse::Number}};
+inline constexpr RuleKey kAddItemsConditions[] = {{L"menuName", 1, Condition}, {L"commandType", 2, Condition},
+                                                  {L"itemText", 3, Condition}, {L"menuSubType", 7, Condition},
+                                                  {L"preferredGroupPosition", 8, Condition}};
+inline constexpr RuleKey kAddItemsActions[] = {{L"menuId", 0, Number}, {L"menuName", 1, Text},
+                                               {L"commandType", 2, Text}, {L"itemText", 3, Text},
+                                               {L"isChecked", 4, Bool}, {L"isEnabled", 5, Bool},
+                                               {L"menuSubType", 7, Text}, {L"preferredGroupPosition", 8, Text},
+                                               {L"preferredItemPosition", 9, Number}};
 inline constexpr RuleTable kAddItemsRules{kAddItemsConditions, kAddItemsActions};
 
 // addUpdateMenuItems names no single qualified argument: its command IDs live

@@ -6,10 +6,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneshowsimplebrowserwindow.h"
 
-namespace IOrvaneShowSimpleBrowserWindowNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvaneshowsimplebrowserwindowimpl";
-}  // namespace IOrvaneShowSimpleBrowserWindowNamespace
-
 //    method                   delivery   qualified  rules
 #define IORVANESHOWSIMPLEBROWSERWINDOW_METHODS(M)              \
     M(showSimpleBrowserWindow, Broadcast, -1,        nullptr)

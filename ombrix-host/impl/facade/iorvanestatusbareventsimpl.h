@@ -6,10 +6,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanestatusbarevents.h"
 
-namespace IOrvaneStatusbarEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanestatusbareventsimpl";
-}  // namespace IOrvaneStatusbarEventsNamespace
-
 //    method                     delivery           qualified  rules
 #define IORVANESTATUSBAREVENTS_METHODS(M)                                \
     M(onStatusbarLoaded,         Queued,            0,         nullptr)  \

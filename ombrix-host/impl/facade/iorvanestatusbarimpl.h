@@ -8,16 +8,13 @@
 #include "ombrix/iorvanestatusbar.h"
 
 namespace IOrvaneStatusbarNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanestatusbarimpl";
 using facade::RuleKey;
 using facade::RuleTable;
-using facade::RuleUse;
+using enum facade::RuleUse;
 
-inline constexpr RuleKey kRegisterPaneConditions[] = {{L"buttonMetadata", 2, RuleUse::Condition}};
-inline constexpr RuleKey kRegisterPaneActions[] = {{L"statusBarId", 0, RuleUse::Number},
-                                                   {L"paneId", 1, RuleUse::Number},
-                                                   {L"buttonMetadata", 2, RuleUse::Text},
-                                                   {L"isMasterPane", 3, RuleUse::Bool}};
+inline constexpr RuleKey kRegisterPaneConditions[] = {{L"buttonMetadata", 2, Condition}};
+inline constexpr RuleKey kRegisterPaneActions[] = {{L"statusBarId", 0, Number}, {L"paneId", 1, Number},
+                                                   {L"buttonMetadata", 2, Text}, {L"isMasterPane", 3, Bool}};
 inline constexpr RuleTable kRegisterPaneRules{kRegisterPaneConditions, kRegisterPaneActions};
 }  // namespace IOrvaneStatusbarNamespace
 

@@ -6,10 +6,6 @@
 #include "impl/facade/facademixin.h"
 #include "ombrix/iorvanetoolbarevents.h"
 
-namespace IOrvaneToolbarEventsNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanetoolbareventsimpl";
-}  // namespace IOrvaneToolbarEventsNamespace
-
 //    method                      delivery                 qualified  rules
 #define IORVANETOOLBAREVENTS_METHODS(M)                                         \
     M(onToolbarLoaded,            Queued,                  0,         nullptr)  \

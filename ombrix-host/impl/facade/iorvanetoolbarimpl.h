@@ -8,38 +8,28 @@
 #include "ombrix/iorvanetoolbar.h"
 
 namespace IOrvaneToolbarNamespace {
-inline constexpr char kSourceFile[] = "ombrix-host/impl/facade/iorvanetoolbarimpl";
 using facade::RuleKey;
 using facade::RuleTable;
-using facade::RuleUse;
+using enum facade::RuleUse;
 
-inline constexpr RuleKey kAddButtonConditions[] = {{L"toolbarType", 1, RuleUse::Condition},
-                                                   {L"commandMetadata", 4, RuleUse::Condition}};
-inline constexpr RuleKey kAddButtonActions[] = {{L"toolbarId", 0, RuleUse::Number},
-                                                {L"toolbarType", 1, RuleUse::Text},
-                                                {L"commandId", 2, RuleUse::Number},
-                                                {L"commandMetadata", 4, RuleUse::Text},
-                                                {L"preferredPosition", 7, RuleUse::Number},
-                                                {L"buttonTemplate", 8, RuleUse::Number}};
+inline constexpr RuleKey kAddButtonConditions[] = {{L"toolbarType", 1, Condition},
+                                                   {L"commandMetadata", 4, Condition}};
+inline constexpr RuleKey kAddButtonActions[] = {{L"toolbarId", 0, Number}, {L"toolbarType", 1, Text},
+                                                {L"commandId", 2, Number}, {L"commandMetadata", 4, Text},
+                                                {L"preferredPosition", 7, Number}, {L"buttonTemplate", 8, Number}};
 inline constexpr RuleTable kAddButtonRules{kAddButtonConditions, kAddButtonActions};
 
-inline constexpr RuleKey kUpdateButtonConditions[] = {{L"tooltipText", 2, RuleUse::Condition},
-                                                      {L"titleText", 7, RuleUse::Condition}};
-inline constexpr RuleKey kUpdateButtonActions[] = {{L"toolbarId", 0, RuleUse::Number},
-                                                   {L"commandId", 1, RuleUse::Number},
-                                                   {L"tooltipText", 2, RuleUse::Text},
-                                                   {L"remoteResId", 3, RuleUse::Number},
-                                                   {L"isChecked", 5, RuleUse::Bool},
-                                                   {L"isEnabled", 6, RuleUse::Bool},
-                                                   {L"titleText", 7, RuleUse::Text}};
+inline constexpr RuleKey kUpdateButtonConditions[] = {{L"tooltipText", 2, Condition}, {L"titleText", 7, Condition}};
+inline constexpr RuleKey kUpdateButtonActions[] = {{L"toolbarId", 0, Number}, {L"commandId", 1, Number},
+                                                   {L"tooltipText", 2, Text}, {L"remoteResId", 3, Number},
+                                                   {L"isChecked", 5, Bool}, {L"isEnabled", 6, Bool},
+                                                   {L"titleText", 7, Text}};
 inline constexpr RuleTable kUpdateButtonRules{kUpdateButtonConditions, kUpdateButtonActions};
 
-inline constexpr RuleKey kStatusAreaConditions[] = {{L"toolbarType", 1, RuleUse::Condition},
-                                                    {L"statusAreaMetadata", 3, RuleUse::Condition}};
-inline constexpr RuleKey kStatusAreaActions[] = {{L"toolbarId", 0, RuleUse::Number},
-                                                 {L"toolbarType", 1, RuleUse::Text},
-                                                 {L"statusAreaId", 2, RuleUse::Number},
-                                                 {L"statusAreaMetadata", 3, RuleUse::Text}};
+inline constexpr RuleKey kStatusAreaConditions[] = {{L"toolbarType", 1, Condition},
+                                                    {L"statusAreaMetadata", 3, Condition}};
+inline constexpr RuleKey kStatusAreaActions[] = {{L"toolbarId", 0, Number}, {L"toolbarType", 1, Text},
+                                                 {L"statusAreaId", 2, Number}, {L"statusAreaMetadata", 3, Text}};
 inline constexpr RuleTable kStatusAreaRules{kStatusAreaConditions, kStatusAreaActions};
 }  // namespace IOrvaneToolbarNamespace
 

@@ -48,7 +48,6 @@ namespace IOrvaneEngineProbeNamespace {
 using facade::RuleKey;
 using facade::RuleTable;
 using facade::RuleUse;
-inline constexpr char kSourceFile[] = "tests/host/facade/probeimpl";
 inline constexpr RuleKey kConditions[] = {{L"kind", 1, RuleUse::Condition}, {L"label", 3, RuleUse::Condition}};
 inline constexpr RuleKey kActions[] = {{L"target", 0, RuleUse::Number}, {L"kind", 1, RuleUse::Text},
                                        {L"objectId", 2, RuleUse::Number}, {L"label", 3, RuleUse::Text},
@@ -63,7 +62,7 @@ inline constexpr RuleTable kRules{kConditions, kActions};
     M(broadcast, Broadcast,         0,  nullptr) \
     M(query,     Routed(0, target), -1, nullptr) \
     M(ruled,     Routed(0, target), 2,  &kRules)
-OMBRIX_FACADE_MIXIN(IOrvaneEngineProbe, IORVANEENGINEPROBE_METHODS);
+OMBRIX_FACADE_MIXIN_LOGGED_AS(IOrvaneEngineProbe, "tests/host/facade/probeimpl", IORVANEENGINEPROBE_METHODS);
 OMBRIX_FACADE_FRAMES(IOrvaneEngineProbe, IORVANEENGINEPROBE_METHODS)
 
 namespace {

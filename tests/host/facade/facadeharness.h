@@ -361,6 +361,23 @@ protected:
         EXPECT_EQ(records[0].file, sourceFile);
     }
 
+    // Each case in turn: its condition and action as the method's only rule,
+    // then its row.
+    struct RuleCase {
+        const char* what;
+        UiRuleAttributes condition, action;
+        Row row;
+    };
+    void checkRuleCases(const std::vector<RuleCase>& cases, const std::string& implName,
+                        const std::string& sourceFile)
+    {
+        for (const RuleCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            setRule(orvaneutils::toWideString(c.row.method), c.condition, c.action);
+            checkRows({c.row}, implName, sourceFile);
+        }
+    }
+
     // Sets the container's live rules of one method: one condition, one action.
     void setRule(const std::wstring& method, const UiRuleAttributes& condition, const UiRuleAttributes& action)
     {

@@ -62,11 +62,8 @@ TEST_F(Facades, QueuedReportsArriveInOrderAfterTheCalls)
 TEST_F(Facades, RegisterTabRuleKeys)
 {
     const Args call = {L"tab.audio", L"Audio"};
-    struct Case {
-        const char* what;
-        UiRuleAttributes condition, action;
-        Row row;
-    } cases[] = {
+    checkRuleCases(
+        {
         {"both keys match, both actions", {{L"id", L"tab.audio"}, {L"name", L"Audio"}},
          {{L"id", L"tab.sound"}, {L"name", L""}}, {"registerTab", call, Delivery::Queued, {L"tab.sound", L""}}},
         {"id alone, name overridden", {{L"id", L"tab.audio"}}, {{L"name", L"Sound"}},
@@ -77,12 +74,8 @@ TEST_F(Facades, RegisterTabRuleKeys)
         {"no key: matches every call", {{L"other", L"x"}}, {{L"other", L"y"}},
          {"registerTab", call, Delivery::Queued, call}},
         {"an empty action drops the call", {{L"name", L"Audio"}}, {}, {"registerTab", call, Delivery::Dropped}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        setRule(L"registerTab", c.condition, c.action);
-        checkRows({c.row}, "IOrvaneOptionsWindowImpl", "iorvaneoptionswindowimpl");
-    }
+        },
+        "IOrvaneOptionsWindowImpl", "iorvaneoptionswindowimpl");
 }
 
 }  // namespace

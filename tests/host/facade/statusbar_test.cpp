@@ -52,11 +52,8 @@ TEST_F(Facades, RegisterStatusBarPaneRuleKeys)
 {
     const Args call = {id(on('b', 1)), id(9), L"pane", false, w(77)};
     const Args unchanged = {id(1), id(qa(9)), L"pane", false, w(77)};
-    struct Case {
-        const char* what;
-        UiRuleAttributes condition, action;
-        Row row;
-    } cases[] = {
+    checkRuleCases(
+        {
         {"every action key",
          {{L"buttonMetadata", L"pane"}},
          {{L"statusBarId", std::to_wstring(on('b', 3))}, {L"paneId", L"5"}, {L"buttonMetadata", L"other"},
@@ -72,12 +69,8 @@ TEST_F(Facades, RegisterStatusBarPaneRuleKeys)
          {"registerStatusBarPane", call, Delivery::Directed, unchanged, 'b'}},
         {"an empty action drops the call", {{L"buttonMetadata", L"pane"}}, {},
          {"registerStatusBarPane", call, Delivery::Dropped}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        setRule(L"registerStatusBarPane", c.condition, c.action);
-        checkRows({c.row}, "IOrvaneStatusbarImpl", "iorvanestatusbarimpl");
-    }
+        },
+        "IOrvaneStatusbarImpl", "iorvanestatusbarimpl");
 }
 
 }  // namespace

@@ -148,11 +148,8 @@ TEST_F(Toolbar, AddToolbarButtonRuleKeys)
     const Args call = {id(on('b', 1)), L"main", id(5), w(9), L"compose", look, data, n(2), n(3)};
     const Args unchanged = {id(1), L"main", id(qa(5)), w(9), L"compose", look, data, n(2), n(3)};
     const UiRuleAttributes both = {{L"toolbarType", L"main"}, {L"commandMetadata", L"compose"}};
-    struct Case {
-        const char* what;
-        UiRuleAttributes condition, action;
-        Row row;
-    } cases[] = {
+    checkRuleCases(
+        {
         {"every action key", both,
          {{L"toolbarId", std::to_wstring(on('b', 3))}, {L"toolbarType", L"T"}, {L"commandId", L"6"},
           {L"commandMetadata", L"M"}, {L"preferredPosition", L"-4"}, {L"buttonTemplate", L"12x"}},
@@ -173,12 +170,8 @@ TEST_F(Toolbar, AddToolbarButtonRuleKeys)
          {{L"value", L"1"}, {L"descriptor", L"1"}, {L"data", L"1"}},
          {"addToolbarButton", call, Delivery::Directed, unchanged, 'b'}},
         {"an empty action drops the call", both, {}, {"addToolbarButton", call, Delivery::Dropped}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        setRule(L"addToolbarButton", c.condition, c.action);
-        checkRows({c.row}, "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
-    }
+        },
+        "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
 }
 
 TEST_F(Toolbar, UpdateToolbarButtonRuleKeys)
@@ -186,11 +179,8 @@ TEST_F(Toolbar, UpdateToolbarButtonRuleKeys)
     const Args call = {id(on('b', 1)), id(5), L"tip", n(7), w(9), false, true, L"title", w(8), data};
     const Args unchanged = {id(1), id(qa(5)), L"tip", n(7), w(9), false, true, L"title", w(8), data};
     const UiRuleAttributes both = {{L"tooltipText", L"tip"}, {L"titleText", L"title"}};
-    struct Case {
-        const char* what;
-        UiRuleAttributes condition, action;
-        Row row;
-    } cases[] = {
+    checkRuleCases(
+        {
         // isChecked and isEnabled are set to the other's value: swapped keys show.
         {"every action key", both,
          {{L"toolbarId", std::to_wstring(on('b', 3))}, {L"commandId", L"6"}, {L"tooltipText", L"T"},
@@ -213,12 +203,8 @@ TEST_F(Toolbar, UpdateToolbarButtonRuleKeys)
         {"the words and the shared pointer are no keys", both, {{L"value", L"1"}, {L"value2", L"1"}, {L"data", L"1"}},
          {"updateToolbarButton", call, Delivery::Directed, unchanged, 'b'}},
         {"an empty action drops the call", both, {}, {"updateToolbarButton", call, Delivery::Dropped}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        setRule(L"updateToolbarButton", c.condition, c.action);
-        checkRows({c.row}, "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
-    }
+        },
+        "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
 }
 
 TEST_F(Toolbar, AddToolbarStatusAreaRuleKeys)
@@ -226,11 +212,8 @@ TEST_F(Toolbar, AddToolbarStatusAreaRuleKeys)
     const Args call = {id(on('b', 1)), L"status", id(5), L"area", w(9)};
     const Args unchanged = {id(1), L"status", id(qa(5)), L"area", w(9)};
     const UiRuleAttributes both = {{L"toolbarType", L"status"}, {L"statusAreaMetadata", L"area"}};
-    struct Case {
-        const char* what;
-        UiRuleAttributes condition, action;
-        Row row;
-    } cases[] = {
+    checkRuleCases(
+        {
         {"every action key", both,
          {{L"toolbarId", std::to_wstring(on('b', 3))}, {L"toolbarType", L"T"}, {L"statusAreaId", L"6"},
           {L"statusAreaMetadata", L"M"}},
@@ -245,12 +228,8 @@ TEST_F(Toolbar, AddToolbarStatusAreaRuleKeys)
         {"toolbarId -1 queues it for everyone", both, {{L"toolbarId", L"-1"}},
          {"addToolbarStatusArea", call, Delivery::Queued, {id(kAll), L"status", id(qa(5)), L"area", w(9)}}},
         {"an empty action drops the call", both, {}, {"addToolbarStatusArea", call, Delivery::Dropped}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        setRule(L"addToolbarStatusArea", c.condition, c.action);
-        checkRows({c.row}, "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
-    }
+        },
+        "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
 }
 
 // The container's rules, two conditions paired with two actions by index.
