@@ -39,7 +39,8 @@ struct ToolbarJournal {
     {
         auto received = std::tie(args...);
         if constexpr (std::string_view(Method::name) == "addToolbarButton") {
-            journal("addToolbarButton", "toolbar=" + hex(std::get<0>(received)) + " command=" + hex(std::get<2>(received)) +
+            journal("addToolbarButton", "toolbar=" + hex(std::get<0>(received)) +
+                                            " command=" + hex(std::get<2>(received)) +
                                             " type=" + text(std::get<1>(received)) +
                                             " metadata=" + text(std::get<4>(received)));
         } else if constexpr (std::string_view(Method::name) == "onToolbarCommandExecuted") {

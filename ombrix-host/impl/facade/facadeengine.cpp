@@ -27,8 +27,7 @@ bool debuggerAttached()
     return false;
 }
 
-}  // namespace
-
+// The full path of the host library's own file.
 const std::string& hostModulePath()
 {
     static const std::string path = [] {
@@ -49,23 +48,18 @@ std::wstring widen(const char* text)
     return out;
 }
 
-void writeFacadeLog(FacadeRuntime* runtime, int32_t level, bool traced, const char* sourceFile, int32_t line,
-                    const std::string& function, const std::wstring& message)
-{
-    if (traced && debuggerAttached()) {
-        std::string text = orvaneutils::toString(message);
-        std::fprintf(stderr, "%s\r\n%s(%d) : function [%s]\n", text.c_str(), sourceFile, line, function.c_str());
-    }
-    runtime->logFacadeMessage(level, sourceFile, hostModulePath(), line, function.c_str(), message);
-}
-
-namespace {
-
+// One record of a method, after the level test: the traced form (levels 1 to
+// 3) also writes to an attached debugger (stderr here).
 void siteLog(FacadeRuntime* runtime, int32_t level, const MethodSite& site, const char* function,
              const std::wstring& message)
 {
-    writeFacadeLog(runtime, level, level <= 3, site.sourceFile, site.line,
-                   std::string(site.implName) + "::" + function, message);
+    const std::string qualified = std::string(site.implName) + "::" + function;
+    if (level <= 3 && debuggerAttached()) {
+        std::string text = orvaneutils::toString(message);
+        std::fprintf(stderr, "%s\r\n%s(%d) : function [%s]\n", text.c_str(), site.sourceFile, site.line,
+                     qualified.c_str());
+    }
+    runtime->logFacadeMessage(level, site.sourceFile, hostModulePath(), site.line, qualified.c_str(), message);
 }
 
 }  // namespace

@@ -155,13 +155,6 @@ OMBRIX_HOST_API void forEachImplementer(IPluginContainer& container, const GUID&
 OMBRIX_HOST_API IUnknown* ownerOf(IPluginContainer& container, uint32_t route, const GUID& iid,
                                   FacadeRuntime* runtime, const MethodSite& site);
 
-// The record sink of the frame, after the level test: the traced form (levels
-// 1 to 3) also writes to an attached debugger (stderr here).
-OMBRIX_HOST_API void writeFacadeLog(FacadeRuntime* runtime, int32_t level, bool traced, const char* sourceFile,
-                                    int32_t line, const std::string& function, const std::wstring& message);
-// The full path of the host library's own file.
-OMBRIX_HOST_API const std::string& hostModulePath();
-OMBRIX_HOST_API std::wstring widen(const char* text);
 // _wtoi, clamped to the 32-bit range: leading white space, an optional sign,
 // decimal digits up to the first other character; 0 without digits.
 OMBRIX_HOST_API int32_t ruleNumber(const std::wstring& text);
@@ -326,10 +319,15 @@ public:
     {
         std::shared_ptr<IPluginContainer> container = m_container.lock();
         if (!container) return;
-        forEachImplementer(*container, m_iid, Guard::EachImplementer, siteOf<Method>, this, [](IUnknown* iface, void* self) {
-            static_cast<FacadeEvent*>(self)->callWith(static_cast<InterfaceOf<Method>*>(iface));
-        });
+        forEachImplementer(*container, m_iid, Guard::EachImplementer, siteOf<Method>, this,
+                           [](IUnknown* iface, void* self) {
+                               static_cast<FacadeEvent*>(self)->callWith(static_cast<InterfaceOf<Method>*>(iface));
+                           });
     }
+
+    FacadeRuntime* runtime() const { return m_runtime; }
+    const GUID& iid() const { return m_iid; }
+    const Fields& fields() const { return m_fields; }
 
 private:
     void callWith(InterfaceOf<Method>* iface)
@@ -353,10 +351,14 @@ namespace detail {
 template <class Method, class Values>
 void broadcast(IPluginContainer& container, Values& values)
 {
-    forEachImplementer(container, Method::Facade::iid, Guard::None, siteOf<Method>, &values, [](IUnknown* iface, void* v) {
-        std::apply([&](auto&... args) { (static_cast<InterfaceOf<Method>*>(iface)->*Method::method)(args...); },
-                   *static_cast<Values*>(v));
-    });
+    forEachImplementer(container, Method::Facade::iid, Guard::None, siteOf<Method>, &values,
+                       [](IUnknown* iface, void* v) {
+                           std::apply(
+                               [&](auto&... args) {
+                                   (static_cast<InterfaceOf<Method>*>(iface)->*Method::method)(args...);
+                               },
+                               *static_cast<Values*>(v));
+                       });
 }
 
 // The same slot on one plug-in, the routing ID replaced by its local part.

@@ -98,7 +98,8 @@ struct MixinSourceFile {
     {
         size_t at = 0;
         for (size_t i = 0; prefix[i]; ++i) text[at++] = prefix[i];
-        for (size_t i = 0; i + 1 < N; ++i) text[at++] = iface[i] >= 'A' && iface[i] <= 'Z' ? iface[i] - 'A' + 'a' : iface[i];
+        for (size_t i = 0; i + 1 < N; ++i)
+            text[at++] = iface[i] >= 'A' && iface[i] <= 'Z' ? iface[i] - 'A' + 'a' : iface[i];
         for (char c : "impl") text[at++] = c;
     }
 };

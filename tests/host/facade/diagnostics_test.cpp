@@ -37,7 +37,8 @@ TEST_F(Facades, DiagnosticsMethods)
     std::vector<std::string> got;
     auto entries = journal.entries();
     for (size_t i = first; i < entries.size(); ++i)
-        if (entries[i].event == "addUpdateServerHealth") got.push_back(letter(entries[i].plugin) + " " + entries[i].args);
+        if (entries[i].event == "addUpdateServerHealth")
+            got.push_back(letter(entries[i].plugin) + " " + entries[i].args);
     auto line = [&](char plugin, const wchar_t* value) {
         return std::string(1, plugin) + " " + formatArgs(Args{id(qa(4)), value, kNullText, kNullText, w(0)});
     };

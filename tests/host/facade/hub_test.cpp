@@ -42,8 +42,8 @@ TEST_F(Facades, HubMethods)
          'b'},
         // A full qualified ID is the owner's and passes unchanged.
         {"setTabReady", {id(on('b', 3)), id(0x1000000)}, Delivery::Directed, {id(3), id(0x1000000)}, 'b'},
-        {"setTabButtonCount", {id(on('b', 3)), id(0xFFFFFF), n(12)}, Delivery::Directed, {id(3), id(qa(0xFFFFFF)), n(12)},
-         'b'},
+        {"setTabButtonCount", {id(on('b', 3)), id(0xFFFFFF), n(12)}, Delivery::Directed,
+         {id(3), id(qa(0xFFFFFF)), n(12)}, 'b'},
         {"setTabButtonInnerText", {id(kAll), id(9), kNullText}, Delivery::Queued, {id(kAll), id(qa(9)), kNullText}},
         {"setTabButtonInfo", {id(on('b', 3)), id(9), L"text", L"dash \u2014", w(word), w(-1)}, Delivery::Directed,
          {id(3), id(qa(9)), L"text", L"dash \u2014", w(word), w(-1)}, 'b'},

@@ -24,9 +24,10 @@ TEST_F(Facades, HubEventsMethods)
         {"onTabAreaRegistered", {id(on('b', 18)), id(7), w(0x123456789ABCLL), w(-1)}, Delivery::Directed,
          {id(18), id(qa(7)), w(0x123456789ABCLL), w(-1)}, 'b'},
         // The receiver shares the caller's object.
-        {"onSelectionContextRequested", {id(on('b', 18)), id(7), context}, Delivery::Directed, {id(18), id(qa(7)), context},
-         'b'},
-        {"onSelectionContextRequested", {id(kAll), id(7), noContext}, Delivery::Queued, {id(kAll), id(qa(7)), noContext}},
+        {"onSelectionContextRequested", {id(on('b', 18)), id(7), context}, Delivery::Directed,
+         {id(18), id(qa(7)), context}, 'b'},
+        {"onSelectionContextRequested", {id(kAll), id(7), noContext}, Delivery::Queued,
+         {id(kAll), id(qa(7)), noContext}},
         {"onRegisteredPresenceDrawArea", {id(on('b', 2)), id(7), w(1)}, Delivery::Directed, {id(2), id(qa(7)), w(1)},
          'b'},
         {"onRegisteredPresenceDrawArea", {id(kNobody), id(7), w(1)}, Delivery::NotFound, {}, 0, "presenceAreaID"},

@@ -113,7 +113,10 @@ TEST_F(Menus, ErrorList)
     checkRows({{"markAllErrorsAsRead", {}, Delivery::Queued, {}}}, "IOrvaneErrorListImpl", "iorvaneerrorlistimpl");
 }
 
-TEST_F(Menus, Login) { checkRows({{"RenewSSOSession", {}, Delivery::Queued, {}}}, "IOrvaneLoginImpl", "iorvaneloginimpl"); }
+TEST_F(Menus, Login)
+{
+    checkRows({{"RenewSSOSession", {}, Delivery::Queued, {}}}, "IOrvaneLoginImpl", "iorvaneloginimpl");
+}
 
 TEST_F(Menus, ResetEvent)
 {

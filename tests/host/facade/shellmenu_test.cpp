@@ -175,7 +175,8 @@ TEST_F(Facades, ItemListIsQualifiedInPlaceAndShared)
     // An empty pointer counts as an empty list and is passed on as it is.
     setRule(L"addUpdateMenuItems", {{L"menuName", L"none"}}, {});
     const std::shared_ptr<ShellMenuItemList> none;
-    EXPECT_EQ(observe("addUpdateMenuItems", {id(on('b', 1)), L"File", L"c", L"Open", false, true, none, L"", L"", n(0)}),
+    EXPECT_EQ(observe("addUpdateMenuItems",
+                      {id(on('b', 1)), L"File", L"c", L"Open", false, true, none, L"", L"", n(0)}),
               directedTo('b', Args{id(1), L"File", L"c", L"Open", false, true, none, L"", L"", n(0)}));
 }
 
@@ -217,7 +218,8 @@ TEST_F(Facades, AddUpdateMenuItemsRuleKeys)
 {
     // Each call its own list of one record; a receiver's line names it.
     std::shared_ptr<ShellMenuItemList> items;
-    auto row = [&](Delivery delivery, std::initializer_list<std::string> before, std::initializer_list<std::string> after) {
+    auto row = [&](Delivery delivery, std::initializer_list<std::string> before,
+                   std::initializer_list<std::string> after) {
         items = makeItems({5});
         const std::string list = listOf(items, {format(qa(5))});
         std::string text = join(before);
@@ -227,7 +229,8 @@ TEST_F(Facades, AddUpdateMenuItemsRuleKeys)
                    delivery, {}, 'b', "", text};
     };
     auto unchanged = [&] {
-        return row(Delivery::Directed, {format(1u), format(L"File"), format(L"command"), format(L"Open"), "false", "false"},
+        return row(Delivery::Directed,
+                   {format(1u), format(L"File"), format(L"command"), format(L"Open"), "false", "false"},
                    {format(L"sub"), format(L"top"), "4"});
     };
     const UiRuleAttributes allConditions = {{L"menuName", L"File"},  {L"commandType", L"command"},

@@ -87,8 +87,11 @@ TEST_F(Toolbar, ToolbarMethods)
     // A descriptor without strings, an empty shared pointer, and a toolbar
     // of plug-in 0 (a routing ID is never qualified).
     ToolbarButtonDescriptor blank;
-    rows.push_back({"addToolbarButton", {id(7), kNullText, id(5), w(0), kNullText, blank, noData, n(0), n(0)},
-                    Delivery::Directed, {id(7), kNullText, id(qa(5)), w(0), kNullText, blank, noData, n(0), n(0)}, 'c'});
+    rows.push_back({"addToolbarButton",
+                    {id(7), kNullText, id(5), w(0), kNullText, blank, noData, n(0), n(0)},
+                    Delivery::Directed,
+                    {id(7), kNullText, id(qa(5)), w(0), kNullText, blank, noData, n(0), n(0)},
+                    'c'});
     checkRows(rows, "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
     rows.clear();
     EXPECT_EQ(std::get<std::shared_ptr<void>>(data).use_count(), 1);  // no receiver and no event kept it
