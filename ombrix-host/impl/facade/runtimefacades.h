@@ -1,7 +1,8 @@
 // The facade mixins of the runtime object, in the order of its class table:
 // IOmbrixImpl derives from RuntimeFacades, and its QueryInterface answers
 // each mixin's interface in this order (where two share an IID, the earlier
-// one answers). Adding an interface is one line here.
+// one answers). An interface joins the runtime with its line here (and its
+// OMBRIX_FACADE_FRAMES line in one of the *frames.cpp files).
 #pragma once
 
 #include "impl/facade/facaderuntime.h"

@@ -56,6 +56,9 @@ inline constexpr RuleKey kActions[] = {{L"target", 0, RuleUse::Number}, {L"kind"
 inline constexpr RuleTable kRules{kConditions, kActions};
 }  // namespace IOrvaneEngineProbeNamespace
 
+// The line of the list's first method; its records name it.
+constexpr int kRoutedLine = __LINE__ + 3;
+
 #define IORVANEENGINEPROBE_METHODS(M)         \
     M(routed,    Routed(0, target), 1,  nullptr) \
     M(queued,    Queued,            0,  nullptr) \
@@ -230,6 +233,7 @@ struct LogEntry {
     std::string file;
     std::string function;
     std::string message;
+    int32_t line = 0;
 };
 
 // The runtime side: the probe's mixin plus what the engine asks of the runtime.
@@ -257,10 +261,10 @@ public:
         return callerId;
     }
     bool isLogLevelEnabled(int32_t level) override { return logLevel >= level; }
-    void logFacadeMessage(int32_t level, const char* file, const std::string&, int32_t, const char* function,
+    void logFacadeMessage(int32_t level, const char* file, const std::string&, int32_t line, const char* function,
                           const std::wstring& message) override
     {
-        logs.push_back({level, file, function, orvaneutils::toString(message)});
+        logs.push_back({level, file, function, orvaneutils::toString(message), line});
     }
     bool logged(int32_t level, const std::string& text) const
     {
@@ -453,6 +457,20 @@ TEST_F(FacadeEngine, RefusesCallsFromAnotherThread)
     });
     quiet.join();
     EXPECT_EQ(runtime.logs.size(), 1u);
+}
+
+// Each method's records name its own line of the interface's list.
+TEST_F(FacadeEngine, RecordsNameTheMethodsLineOfTheList)
+{
+    container->initialised = false;
+    routedCall(0x05000000u, 1);
+    ruledCall(0x09000000u, L"a", L"b");
+    ASSERT_EQ(runtime.logs.size(), 3u);
+    EXPECT_EQ(runtime.logs[0].function, "IOrvaneEngineProbeImpl::routed");
+    EXPECT_EQ(runtime.logs[0].line, kRoutedLine);
+    EXPECT_EQ(runtime.logs[1].function, "IOrvaneEngineProbeImpl::ruled");
+    EXPECT_EQ(runtime.logs[1].line, kRoutedLine + 4);
+    EXPECT_EQ(runtime.logs[2].line, kRoutedLine + 4);  // not found
 }
 
 TEST_F(FacadeEngine, WarnsWhilePluginsAreNotInitialisedAndDeliversAnyway)

@@ -10,20 +10,24 @@
 // target. Plug-ins are named by their letter: 'a', 'b', 'c'.
 //
 // A Row is one call from a, with the arguments every receiver must see and
-// how it is delivered; checkRows runs a table of them, checks the records each
-// call writes, and makes each call again from a second thread, which the
-// runtime must refuse.
+// how it is delivered (Delivery); checkRows runs a table of them, checks the
+// records each call writes, and makes each call again from a second thread,
+// which the runtime must refuse. The journal's lines are read back as
+// "<plugin> <event> <arguments>" (lines()), the events those of
+// facaderecorder.h: a method's name for a call received, "calls:<method>",
+// "returned:<method>" and "threw:<method>" around a call made.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <functional>
-#include <utility>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "facaderecorder.h"
