@@ -171,9 +171,7 @@ void toSystemTime(const struct timespec& when, SYSTEMTIME* out)
 
 IOmbrixImpl::IOmbrixImpl(QELLoggerHandle logger, uint32_t runtimeThreadId, std::weak_ptr<IPluginContainer> container,
                          std::shared_ptr<PluginEventDispatcher> dispatcher, std::shared_ptr<OrvanePrt> prt)
-    : RuntimeFacades(facade::FacadeMixinData{container, dispatcher, runtimeThreadId}),
-      m_pluginContainer(std::move(container)),
-      m_dispatcher(std::move(dispatcher)),
+    : facade::FacadeRuntime(std::move(container), std::move(dispatcher), runtimeThreadId),
       m_logger(logger),
       m_prt(std::move(prt))
 {

@@ -28,39 +28,7 @@
 #include <utility>
 
 #include "impl/facade/facaderuntime.h"
-#include "impl/facade/iorvaneaddcontactwindowimpl.h"
-#include "impl/facade/iorvaneaddcustompresencewindowimpl.h"
-#include "impl/facade/iorvanecustommenueventsimpl.h"
-#include "impl/facade/iorvanecustommenuimpl.h"
-#include "impl/facade/iorvanediagnosticseventsimpl.h"
-#include "impl/facade/iorvanediagnosticsimpl.h"
-#include "impl/facade/iorvanedraganddropeventsimpl.h"
-#include "impl/facade/iorvaneerrorlistimpl.h"
-#include "impl/facade/iorvanegroupchatdialogimpl.h"
-#include "impl/facade/iorvanehubeventsimpl.h"
-#include "impl/facade/iorvanehubimpl.h"
-#include "impl/facade/iorvaneintegratedconversationwindowimpl.h"
-#include "impl/facade/iorvaneintegratedconversationwindoweventsimpl.h"
-#include "impl/facade/iorvaneloginimpl.h"
-#include "impl/facade/iorvanemessageboxeventsimpl.h"
-#include "impl/facade/iorvanemessageboximpl.h"
-#include "impl/facade/iorvanemultilineeventsimpl.h"
-#include "impl/facade/iorvanemultilinemanagerimpl.h"
-#include "impl/facade/iorvanenotificationmanagerimpl.h"
-#include "impl/facade/iorvaneoptionswindowimpl.h"
-#include "impl/facade/iorvaneoptionswindowtabimpl.h"
-#include "impl/facade/iorvaneownerdrawmenueventsimpl.h"
-#include "impl/facade/iorvaneproximitymanagerimpl.h"
-#include "impl/facade/iorvanereseteventimpl.h"
-#include "impl/facade/iorvanesearchareaeventsimpl.h"
-#include "impl/facade/iorvanesearchareaimpl.h"
-#include "impl/facade/iorvaneshellmenueventsimpl.h"
-#include "impl/facade/iorvaneshellmenuimpl.h"
-#include "impl/facade/iorvaneshowsimplebrowserwindowimpl.h"
-#include "impl/facade/iorvanestatusbareventsimpl.h"
-#include "impl/facade/iorvanestatusbarimpl.h"
-#include "impl/facade/iorvanetoolbareventsimpl.h"
-#include "impl/facade/iorvanetoolbarimpl.h"
+#include "impl/facade/runtimefacades.h"
 #include "impl/hostexport.h"
 #include "impl/iorvaneversionsource.h"
 #include "impl/shutdownroad.h"
@@ -73,44 +41,6 @@ class IPluginContainer;
 class PluginEventDispatcher;
 class OrvanePrt;
 class OrvaneAnalytics;
-
-// The facade mixins the runtime object derives from, in the order of its
-// class table; QueryInterface answers each one's interface. One line each.
-using RuntimeFacades = facade::FacadeBases<
-    IOrvaneToolbarImpl,
-    IOrvaneToolbarEventsImpl,
-    IOrvaneStatusbarImpl,
-    IOrvaneStatusbarEventsImpl,
-    IOrvaneShellMenuImpl,
-    IOrvaneShellMenuEventsImpl,
-    IOrvaneHubImpl,
-    IOrvaneHubEventsImpl,
-    IOrvaneDiagnosticsImpl,
-    IOrvaneDiagnosticsEventsImpl,
-    IOrvaneOptionsWindowImpl,
-    IOrvaneOptionsWindowTabImpl,
-    IOrvaneMessageBoxImpl,
-    IOrvaneMessageBoxEventsImpl,
-    IOrvaneNotificationManagerImpl,
-    IOrvaneSearchAreaImpl,
-    IOrvaneSearchAreaEventsImpl,
-    IOrvaneIntegratedConversationWindowImpl,
-    IOrvaneIntegratedConversationWindowEventsImpl,
-    IOrvaneAddContactWindowImpl,
-    IOrvaneAddCustomPresenceWindowImpl,
-    IOrvaneShowSimpleBrowserWindowImpl,
-    IOrvaneDragAndDropEventsImpl,
-    IOrvaneLoginImpl,
-    IOrvaneResetEventImpl,
-    IOrvaneErrorListImpl,
-    IOrvaneCustomMenuImpl,
-    IOrvaneCustomMenuEventsImpl,
-    IOrvaneMultilineEventsImpl,
-    IOrvaneOwnerDrawMenuEventsImpl,
-    IOrvaneGroupChatDialogImpl,
-    IOrvaneProximityManagerImpl,
-    IOrvaneMultilineManagerImpl,
-    facade::EndOfMixins>;
 
 class OMBRIX_HOST_API IOmbrixImpl final : public IOmbrix,
                                           public RuntimeFacades,
@@ -200,7 +130,8 @@ public:
     void STDMETHODCALLTYPE setSecureRecord(const SecureRecord& record) override;
     SecureRecord STDMETHODCALLTYPE getSecureRecord() override;
 
-    // The facade mixins' way back to the runtime.
+    // The facade mixins' way back to the runtime, and to the container, the
+    // dispatcher and the runtime thread it keeps for them.
     IOmbrixImpl* getRuntime() override { return this; }
 
     // facade::FacadeRuntime
@@ -230,8 +161,8 @@ private:
     const wchar_t* keepText(const std::wstring& text) OMBRIX_REQUIRES(m_settingsLock);
 
     std::atomic<uint32_t> m_refCount{0};
-    std::weak_ptr<IPluginContainer> m_pluginContainer;
-    std::shared_ptr<PluginEventDispatcher> m_dispatcher;
+    // The container and the dispatcher are FacadeRuntime's, kept there once
+    // for the facade mixins and this object alike.
     QELLoggerHandle m_logger;
     std::shared_ptr<OrvanePrt> m_prt;
     OrvaneAnalytics* m_analytics = nullptr;

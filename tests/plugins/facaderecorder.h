@@ -1,184 +1,211 @@
-// Building blocks of the facade recorder plug-ins: plug-ins that implement
-// facade interfaces and journal every call they receive, and that make facade
-// calls on the runtime from inside their own library, so that the runtime
-// identifies them as the caller.
+// The facade recorder's protocol, shared by the recorder plug-ins
+// (facade_recorder.cpp) and the tests that drive them.
 //
-// A recorder source lists each interface's methods once, as an X-macro of
-// entries X(name, (parameters), (arguments)), and expands the list twice:
-//   - in a ReceiverPart<I> with FACADE_RECORDER_RECEIVE: each method appends
-//     a journal line "<plugin>\t<name>\t<thread>\t<ui>\t<arguments>" and
-//     returns S_OK;
-//   - in a CallerPart<I> with FACADE_RECORDER_FORWARD: each method journals
-//     "calls:<name>", makes the same call on the runtime's facade I, then
-//     journals "returned:<name>". Receiver lines between the two were
-//     delivered inside the call; lines after "returned:" came later (queued).
-// The lines go through pluginjournal.h, so ombrix_test::Journal
-// (testplugins.h) reads them. Arguments are written by FacadeArgText: IDs (uint32_t) as 0x%08X,
-// int32_t in decimal, bools as true/false, texts quoted or null, shared
-// pointers as null or the address of their target; a recorder specialises
-// FacadeArgText for its own argument types before it expands its lists.
+// A facade recorder implements every facade interface of the runtime object,
+// from the same method lists as the runtime's mixins, and journals each call
+// it receives through pluginjournal.h: the event is the method's name, the
+// arguments are formatArgs of the received values. A test makes facade calls
+// from inside a recorder's library, so that the runtime takes that recorder
+// for the caller: it resolves kCallSymbol in the calling recorder and passes
+// the method's name and its arguments in order, each as the Arg alternative
+// of the parameter's exact type. Around the call the recorder journals
+//   calls:<method>      before it makes the call on its runtime object;
+//   returned:<method>   after the call returned;
+//   threw:<method>      when it threw, with the exception's text; the
+//                       exception then goes on to the test.
+// A receiver's line before "returned:" was delivered inside the call; one
+// after it came later (queued). Wrong arguments throw std::invalid_argument.
 //
-// The library exports one C function that hands out its caller parts:
-//   void* FacadeRecorderCaller(const GUID* iid)
-// which returns the CallerPart for that interface (not reference counted,
-// valid while the library is loaded) or null. A test resolves it with
-// ombrix_test::loadedSymbol and calls the part's methods on the UI thread
-// once the plug-in has been initialised (the part reaches the runtime through
-// the IOmbrix the plug-in got in initPlugin).
+// Answers: a receiver writes answerOf<T>(mark) through every raw out-pointer
+// it gets (int32_t*, uint32_t*, HWND*), and appends answerOf<uint32_t>(mark)
+// to a getActiveConversationsIds container; mark is 1 for facade_a, 2 for
+// facade_b, 3 for facade_c. Unnamed words are never written through.
 //
-// Everything here runs on the thread that calls it; plug-ins built from it
-// are single-threaded like the facades they call.
+// Switches (OMBRIX_TEST_SWITCHES, "<plugin>.<switch>" or "*.<switch>"):
+//   refuse       QueryInterface answers only IUnknown and IOrvanePlugin
+//   answer       the queries whose last word is the address of an int32_t
+//                answer (isContentDroppable, OnMeasureItem, OnDrawItem,
+//                OnMenuChar, isDroppable, onDropped) journal ",saw=<value>"
+//                after their arguments and write the plug-in's mark there
+//   hideOnPress  onMenuItemPressed calls HideMenu with the menu ID it got
+//
+// Built with the host's compiler and standard library, so std types cross.
 #pragma once
 
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
-#include "ombrix/iombrix.h"
-#include "ombrix/iorvaneplugin.h"
+#include "com/bstr.h"
+#include "com/com.h"
+#include "ombrix/iorvanecustommenu.h"
+#include "ombrix/iorvanehub.h"
+#include "ombrix/iorvaneintegratedconversationwindow.h"
+#include "ombrix/iorvanemessagebox.h"
+#include "ombrix/iorvaneshellmenu.h"
+#include "ombrix/iorvanetoolbar.h"
+#include "ombrix/orvaneselectioncontext.h"
 #include "orvaneutils/stringutils.h"
-#include "pluginjournal.h"
 
 namespace facade_recorder {
 
-using test_plugin::journal;
+// One argument of a call a recorder makes: the parameter's exact type.
+// (HWND* is intptr_t*, BOOL* is int32_t*.)
+using Arg = std::variant<uint32_t, int32_t, intptr_t, uintptr_t, bool, const wchar_t*, std::string, GUID,
+                         std::shared_ptr<void>, std::shared_ptr<ShellMenuItemList>,
+                         std::shared_ptr<ConversationIdList>, std::shared_ptr<OrvaneSelectionContextStruct>,
+                         ToolbarButtonDescriptor, HubTabDescriptor, UserMessageDescriptor,
+                         ConversationPaneDescriptor, CustomMenuRect, int32_t*, uint32_t*, intptr_t*>;
+using Args = std::vector<Arg>;
 
-// The runtime this library's plug-in was given (initPlugin); null before.
-inline IOmbrix*& runtime()
+// HRESULT FacadeRecorderCall(const char* method, const Args& args): the facade
+// method's own result; its exception passes through.
+using CallFn = HRESULT (*)(const char* method, const Args& args);
+inline constexpr const char* kCallSymbol = "FacadeRecorderCall";
+
+// What recorder `mark` writes through an out-pointer to T: the mark in the
+// low byte of a pattern that fills every byte, so that a narrowed write shows.
+template <class T>
+constexpr T answerOf(int mark)
 {
-    static IOmbrix* s_runtime = nullptr;
-    return s_runtime;
+    uint64_t value = 0xA5A5A5A5A5A5A500ull | static_cast<uint64_t>(mark);
+    return static_cast<T>(value);
 }
 
-}  // namespace facade_recorder
+// ---------------------------------------------------------------- journal text
+// IDs in hex, numbers and words in decimal (all 64 bits of a word), texts
+// quoted with everything outside printable ASCII escaped, BSTRs and narrow
+// strings by their byte count, pointers and shared pointers as their target's
+// address, structures field by field.
 
-// How one argument is written into a journal line.
-template <class T>
-struct FacadeArgText;
-template <>
-struct FacadeArgText<uint32_t> {
-    static std::string of(uint32_t v)
-    {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%08X", v);
-        return text;
+inline std::string escaped(uint32_t unit)
+{
+    if (unit >= 0x20 && unit < 0x7F && unit != '"' && unit != '\\') return std::string(1, static_cast<char>(unit));
+    char text[16];
+    std::snprintf(text, sizeof text, "\\u{%x}", unit);
+    return text;
+}
+inline std::string hexBytes(const void* data, size_t size)
+{
+    std::string out;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02x", bytes[i]);
+        out += text;
     }
-};
-template <>
-struct FacadeArgText<int32_t> {
-    static std::string of(int32_t v) { return std::to_string(v); }
-};
-template <>
-struct FacadeArgText<intptr_t> {
-    static std::string of(intptr_t v) { return std::to_string(v); }
-};
-template <>
-struct FacadeArgText<bool> {
-    static std::string of(bool v) { return v ? "true" : "false"; }
-};
-template <>
-struct FacadeArgText<const wchar_t*> {
-    static std::string of(const wchar_t* v) { return v ? "\"" + orvaneutils::toString(v) + "\"" : "null"; }
-};
+    return out;
+}
+inline std::string address(const void* p)
+{
+    if (!p) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "@%" PRIxPTR, reinterpret_cast<uintptr_t>(p));
+    return text;
+}
+
+inline std::string format(uint32_t id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", id);
+    return text;
+}
+inline std::string format(int32_t value) { return std::to_string(value); }
+inline std::string format(intptr_t word) { return std::to_string(word); }
+inline std::string format(uintptr_t word) { return std::to_string(word); }
+inline std::string format(bool flag) { return flag ? "true" : "false"; }
+inline std::string format(const wchar_t* text)
+{
+    if (!text) return "null";
+    std::string out = "\"";
+    for (; *text; ++text) out += escaped(static_cast<uint32_t>(*text));
+    return out + "\"";
+}
+// b<bytes>:<hex of every byte>: embedded zeros and an odd tail show.
+inline std::string format(const CComBSTR& text)
+{
+    if (!text.m_str) return "null";
+    UINT bytes = SysStringByteLen(text.m_str);
+    return "b" + std::to_string(bytes) + ":" + hexBytes(text.m_str, bytes);
+}
+inline std::string format(const std::string& bytes)
+{
+    std::string out = "n" + std::to_string(bytes.size()) + ":\"";
+    for (unsigned char c : bytes) out += escaped(c);
+    return out + "\"";
+}
+inline std::string format(const GUID& value) { return orvaneutils::toString(StringFromGUID(value)); }
 template <class T>
-struct FacadeArgText<std::shared_ptr<T>> {
-    static std::string of(const std::shared_ptr<T>& v)
-    {
-        return v ? test_plugin::hex(reinterpret_cast<uintptr_t>(v.get())) : "null";
-    }
-};
+std::string format(const std::shared_ptr<T>& shared)
+{
+    return address(shared.get());
+}
+// The shared item list with the command ID of each record.
+inline std::string format(const std::shared_ptr<ShellMenuItemList>& items)
+{
+    if (!items) return "null";
+    std::string out = "list" + address(items.get()) + "[";
+    for (size_t i = 0; i < items->size(); ++i)
+        out += (i ? "," : "") + ((*items)[i] ? format((*items)[i]->commandId) : std::string("null"));
+    return out + "]";
+}
+template <class T>
+std::string format(T* pointer)
+{
+    return address(pointer);
+}
+inline std::string format(const ToolbarButtonDescriptor& d)
+{
+    return "{" + format(d.text1) + " " + format(d.value2) + " " + format(d.value3) + " " + format(d.value4) + " " +
+           format(d.flag5) + " " + format(d.flag6) + " " + format(d.text7) + " " + format(d.value8) + " " +
+           format(d.value9) + "}";
+}
+inline std::string format(const HubTabDescriptor& d)
+{
+    return "{" + format(d.string1) + " " + format(d.string2) + " " + format(d.number1) + " " + format(d.number2) +
+           " " + format(d.number3) + " " + format(d.flag1) + "}";
+}
+inline std::string format(const UserMessageDescriptor& d)
+{
+    std::string out = "{" + format(d.string1) + " " + format(d.string2) + " " + format(d.string3) + " " +
+                      format(d.string4) + " " + format(d.flag1) + " " + format(d.flag2) + " " + format(d.number1) +
+                      " " + format(d.number2) + " " + format(d.number3) + " [";
+    for (int i = 0; i < 4; ++i) out += (i ? " " : "") + format(d.stringArray[i]);
+    return out + "]}";
+}
+inline std::string format(const ConversationPaneDescriptor& d)
+{
+    std::string out = "{";
+    for (int i = 0; i < 9; ++i) out += (i ? " " : "") + format(d.words[i]);
+    return out + "}";
+}
+inline std::string format(const CustomMenuRect& r)
+{
+    return "{" + format(r.left) + " " + format(r.top) + " " + format(r.right) + " " + format(r.bottom) + "}";
+}
+inline std::string format(const Arg& arg)
+{
+    return std::visit([](const auto& value) { return format(value); }, arg);
+}
 
-namespace facade_recorder {
-
+// The arguments as a receiver journals them, comma-separated.
 template <class... A>
 std::string formatArgs(const A&... args)
 {
     std::string out;
-    ((out += (out.empty() ? "" : ",") + FacadeArgText<A>::of(args)), ...);
+    bool first = true;
+    ((out += (first ? "" : ",") + format(args), first = false), ...);
+    return out;
+}
+inline std::string formatArgs(const Args& args)
+{
+    std::string out;
+    for (const Arg& arg : args) out += (out.empty() ? "" : ",") + format(arg);
     return out;
 }
 
-// A receiving part of a plug-in object: interface I, whose IUnknown is the
-// plug-in's.
-template <class I>
-class ReceiverPart : public I {
-public:
-    using Interface = I;
-    explicit ReceiverPart(IUnknown& owner) : m_owner(owner) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        return m_owner.QueryInterface(riid, ppv);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_owner.AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return m_owner.Release(); }
-
-protected:
-    ~ReceiverPart() = default;
-
-private:
-    IUnknown& m_owner;
-};
-
-// A calling part: interface I, forwarding to the runtime's I from inside this
-// library. One static object per interface; it is not reference counted.
-template <class I>
-class CallerPart : public I {
-public:
-    using Interface = I;
-    explicit CallerPart(const IID& iid) : m_iid(iid) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override
-    {
-        if (ppv) *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-protected:
-    ~CallerPart() = default;
-
-    // The runtime's facade, released when it goes out of scope (also when the
-    // call throws).
-    class Target {
-    public:
-        explicit Target(const IID& iid)
-        {
-            if (IOmbrix* r = runtime()) r->QueryInterface(iid, reinterpret_cast<void**>(&m_facade));
-        }
-        ~Target()
-        {
-            if (m_facade) m_facade->Release();
-        }
-        Target(const Target&) = delete;
-        Target& operator=(const Target&) = delete;
-        I* get() const { return m_facade; }
-
-    private:
-        I* m_facade = nullptr;
-    };
-    const IID& m_iid;
-};
-
 }  // namespace facade_recorder
-
-// X(name, (parameters), (arguments)) expansions; see the header comment.
-#define FACADE_RECORDER_RECEIVE(name, params, args)                                      \
-    HRESULT STDMETHODCALLTYPE name params override                                       \
-    {                                                                                    \
-        ::facade_recorder::journal(#name, ::facade_recorder::formatArgs args);           \
-        return S_OK;                                                                     \
-    }
-
-#define FACADE_RECORDER_FORWARD(name, params, args)                  \
-    HRESULT STDMETHODCALLTYPE name params override                   \
-    {                                                                \
-        ::facade_recorder::journal("calls:" #name);                  \
-        HRESULT result = E_NOINTERFACE;                              \
-        {                                                            \
-            Target target(m_iid);                                    \
-            if (target.get()) result = target.get()->name args;      \
-        }                                                            \
-        ::facade_recorder::journal("returned:" #name);               \
-        return result;                                               \
-    }

@@ -1,7 +1,9 @@
-// A test plug-in that implements the toolbar facades and journals what it
-// receives, and that makes toolbar calls through the runtime from its own code
-// on request (so that the runtime identifies it as the caller). Built as
-// toolbar_a.so and toolbar_b.so.
+// A test plug-in that implements the toolbar facades (from their method
+// lists, facadeparts.h) and journals two of the calls it receives, and that
+// makes toolbar calls through the runtime from its own code on request (so
+// that the runtime identifies it as the caller). Built as toolbar_a.so and
+// toolbar_b.so, for the tests of the rules, the threads and the UI loop that
+// read these lines.
 //
 // Journal lines (see pluginjournal.h): "addToolbarButton" with
 // "toolbar=<hex> command=<hex> type=<text> metadata=<text>", and
@@ -12,11 +14,14 @@
 //                                    exception's text when the runtime refused the call
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+#include <tuple>
 
+#include "facadeparts.h"
+#include "impl/facade/iorvanetoolbareventsimpl.h"
+#include "impl/facade/iorvanetoolbarimpl.h"
 #include "ombrix/iombrix.h"
-#include "ombrix/iorvanetoolbar.h"
-#include "ombrix/iorvanetoolbarevents.h"
 #include "ombrix/sdk.h"
 #include "pluginbase.h"
 #include "pluginjournal.h"
@@ -27,76 +32,45 @@ using test_plugin::text;
 
 namespace {
 
-class ToolbarRecorder final : public test_plugin::PluginBase, public IOrvaneToolbar, public IOrvaneToolbarEvents {
+// Journals the two calls the tests read; takes every other one in silence.
+struct ToolbarJournal {
+    template <class Method, class Part, class... A>
+    static HRESULT call(Part&, const void*, A&... args)
+    {
+        auto received = std::tie(args...);
+        if constexpr (std::string_view(Method::name) == "addToolbarButton") {
+            journal("addToolbarButton", "toolbar=" + hex(std::get<0>(received)) +
+                                            " command=" + hex(std::get<2>(received)) +
+                                            " type=" + text(std::get<1>(received)) +
+                                            " metadata=" + text(std::get<4>(received)));
+        } else if constexpr (std::string_view(Method::name) == "onToolbarCommandExecuted") {
+            journal("onToolbarCommandExecuted",
+                    "command=" + hex(std::get<0>(received)) + " id=" + hex(std::get<1>(received)));
+        }
+        return S_OK;
+    }
+};
+
+class ToolbarRecorder final : public test_plugin::PluginBase {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (riid == IID_IUnknown || riid == IID_IOrvanePlugin) *ppv = static_cast<IOrvanePlugin*>(this);
-        else if (riid == IID_IOrvaneToolbar) *ppv = static_cast<IOrvaneToolbar*>(this);
-        else if (riid == IID_IOrvaneToolbarEvents) *ppv = static_cast<IOrvaneToolbarEvents*>(this);
+        else if (riid == IID_IOrvaneToolbar) *ppv = static_cast<IOrvaneToolbar*>(&m_toolbar);
+        else if (riid == IID_IOrvaneToolbarEvents) *ppv = static_cast<IOrvaneToolbarEvents*>(&m_toolbarEvents);
         else return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
     TEST_PLUGIN_REFCOUNT();
 
-
-    HRESULT STDMETHODCALLTYPE addToolbarButton(uint32_t toolbarId, const wchar_t* toolbarType, uint32_t commandId,
-                                               intptr_t, const wchar_t* commandMetadata, ToolbarButtonDescriptor,
-                                               std::shared_ptr<void>, int32_t, int32_t) override
-    {
-        journal("addToolbarButton", "toolbar=" + hex(toolbarId) + " command=" + hex(commandId) +
-                                        " type=" + text(toolbarType) + " metadata=" + text(commandMetadata));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE updateToolbarButton(uint32_t, uint32_t, const wchar_t*, int32_t, intptr_t, bool, bool,
-                                                  const wchar_t*, intptr_t, std::shared_ptr<void>) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE updateToolbarButtonTextFields(uint32_t, uint32_t, const wchar_t*, const wchar_t*) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE updateToolbarButtonImage(uint32_t, uint32_t, intptr_t, intptr_t, intptr_t, intptr_t) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE updateToolbarButtonState(uint32_t, uint32_t, bool, bool) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE removeToolbarButton(uint32_t, uint32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE setToolbarButtonFocus(uint32_t, uint32_t, bool) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE setToolbarButtonPriority(uint32_t, uint32_t, intptr_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE addToolbarStatusArea(uint32_t, const wchar_t*, uint32_t, const wchar_t*, intptr_t) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE removeToolbarStatusArea(uint32_t, uint32_t) override { return S_OK; }
-
-    HRESULT STDMETHODCALLTYPE onToolbarLoaded(uint32_t, std::shared_ptr<void>, intptr_t, const wchar_t*, intptr_t) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onToolbarUnloaded(uint32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarContextChanged(uint32_t, const wchar_t*, std::shared_ptr<void>,
-                                                      std::shared_ptr<void>, intptr_t) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onToolbarCommandExecuted(uint32_t commandId, uint32_t id, std::shared_ptr<void>, GUID,
-                                                       const wchar_t*, intptr_t) override
-    {
-        journal("onToolbarCommandExecuted", "command=" + hex(commandId) + " id=" + hex(id));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onToolbarStatusAreaAdded(uint32_t, uint32_t, intptr_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarKeyDown(uint32_t, uint32_t, intptr_t, intptr_t, intptr_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarButtonChanged(intptr_t, uint32_t, GUID) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onToolbarVisibilityChanged(intptr_t, uint32_t, bool) override { return S_OK; }
-
 private:
     ~ToolbarRecorder() = default;
+
+    test_plugin::FacadePart<IOrvaneToolbarImpl, ToolbarJournal> m_toolbar{*this};
+    test_plugin::FacadePart<IOrvaneToolbarEventsImpl, ToolbarJournal> m_toolbarEvents{*this};
 };
 
 const ombrix_sdk::ClassEntry kClasses[] = {

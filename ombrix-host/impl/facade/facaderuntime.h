@@ -1,15 +1,19 @@
-// What every facade mixin needs of the runtime object and carries of its own.
+// What the facade frame needs of the runtime object.
 //
-// A facade mixin (IOrvane<Iface>Impl) derives from its facade interface and
-// from FacadeMixinData, and is a base of the runtime object, which implements
-// getRuntime() once for all of them. The mixin forwards each method to the
-// facade engine (internal/facadeengine.h); the engine reaches the runtime only
-// through FacadeRuntime, so it can be driven by a fake in tests.
+// The runtime object derives from FacadeRuntime and from every facade mixin
+// (IOrvane<Iface>Impl, see facademixin.h); a mixin holds no data of its own
+// and reaches the runtime through getRuntime(), which the runtime object
+// implements once for all of them. The container, the dispatcher and the
+// runtime thread's ID are kept here, once for the whole object, set when the
+// runtime object is built and never changed afterwards, so any thread may
+// read them. The frame reaches the runtime only through this class, so it
+// can be driven by a fake in tests.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class IPluginContainer;
 class PluginEventDispatcher;
@@ -18,6 +22,12 @@ namespace facade {
 
 class FacadeRuntime {
 public:
+    // Held weakly: the runtime never keeps the container alive.
+    const std::weak_ptr<IPluginContainer>& pluginContainer() const { return m_pluginContainer; }
+    PluginEventDispatcher* dispatcher() const { return m_dispatcher.get(); }
+    // The thread every facade method must be called on.
+    uint32_t runtimeThreadId() const { return m_runtimeThreadId; }
+
     // The plug-in whose code made the call that returns to `returnAddress`, or
     // -1 when no plug-in library contains that address or the container is gone.
     virtual int32_t getCallerPluginId(const void* returnAddress) = 0;
@@ -27,30 +37,29 @@ public:
                                   const char* function, const std::wstring& message) = 0;
 
 protected:
+    FacadeRuntime(std::weak_ptr<IPluginContainer> container, std::shared_ptr<PluginEventDispatcher> dispatcher,
+                  uint32_t runtimeThreadId)
+        : m_pluginContainer(std::move(container)),
+          m_dispatcher(std::move(dispatcher)),
+          m_runtimeThreadId(runtimeThreadId)
+    {
+    }
     ~FacadeRuntime() = default;
-};
 
-// The three values every mixin holds its own copy of, set once when the
-// runtime object is built.
-struct FacadeMixinData {
-    std::weak_ptr<IPluginContainer> m_pluginContainer;
-    std::shared_ptr<PluginEventDispatcher> m_dispatcher;
-    uint32_t m_runtimeThreadId = 0;
+    // Released in reverse order: the dispatcher first, then the container.
+    const std::weak_ptr<IPluginContainer> m_pluginContainer;
+    const std::shared_ptr<PluginEventDispatcher> m_dispatcher;
+    const uint32_t m_runtimeThreadId;
 };
 
 // The end of a mixin list; it has no interface.
-struct EndOfMixins {
-    explicit EndOfMixins(const FacadeMixinData&) {}
-};
+struct EndOfMixins {};
 
-// The runtime object's facade bases: every mixin of the list, each built with
-// its own copy of the mixin data, in list order.
+// The runtime object's facade bases: every mixin of the list, in list order.
 template <class... Mixins>
 struct FacadeBases : public Mixins... {
-    explicit FacadeBases(const FacadeMixinData& data) : Mixins(data)... {}
-
-    // Calls f.template operator()<Mixin>() for each mixin that carries an
-    // interface, in list order.
+    // Calls f.template operator()<Mixin>() for each entry of the list, in
+    // list order (EndOfMixins included: it has no Interface).
     template <class F>
     static void forEachMixin(F&& f)
     {

@@ -6,64 +6,22 @@
 // thread only.
 #pragma once
 
-#include "impl/facade/facaderuntime.h"
-#include "impl/facade/internal/facadeengine.h"
+#include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneintegratedconversationwindowevents.h"
 
-class IOrvaneIntegratedConversationWindowEventsImpl : public IOrvaneIntegratedConversationWindowEvents,
-                                                      public facade::FacadeMixinData {
-public:
-    using Interface = IOrvaneIntegratedConversationWindowEvents;
-    static constexpr const IID& iid = IID_IOrvaneIntegratedConversationWindowEvents;
-
-    explicit IOrvaneIntegratedConversationWindowEventsImpl(const facade::FacadeMixinData& data)
-        : facade::FacadeMixinData(data)
-    {
-    }
-
-    HRESULT STDMETHODCALLTYPE onConversationWindowManagerLoaded(uint32_t id, intptr_t value) override;
-    HRESULT STDMETHODCALLTYPE onConversationWindowManagerUnloaded(uint32_t id) override;
-    HRESULT STDMETHODCALLTYPE onConversationAdded(uint32_t id, intptr_t value) override;
-    HRESULT STDMETHODCALLTYPE onConversationUpdated(uint32_t id, intptr_t value, const wchar_t* text1,
-                                                    const wchar_t* text2) override;
-    HRESULT STDMETHODCALLTYPE onConversationRemoved(uint32_t id, intptr_t value) override;
-    HRESULT STDMETHODCALLTYPE onConversationSelected(uint32_t id, intptr_t value1, intptr_t value2,
-                                                     bool selected) override;
-    HRESULT STDMETHODCALLTYPE onConversationWindowActive(uint32_t id, intptr_t value, bool active) override;
-    HRESULT STDMETHODCALLTYPE isContentDroppable(uint32_t paneId, uint32_t id, intptr_t value1, intptr_t value2,
-                                                 intptr_t value3) override;
-    HRESULT STDMETHODCALLTYPE onContentDropped(uint32_t paneId, uint32_t id, intptr_t value1, intptr_t value2) override;
-    HRESULT STDMETHODCALLTYPE onConversationClosed(uint32_t id, intptr_t value1, intptr_t value2,
-                                                   intptr_t value3) override;
-    HRESULT STDMETHODCALLTYPE onConversationCloseRequested(uint32_t paneId, uint32_t id, intptr_t value1,
-                                                           intptr_t value2, intptr_t value3) override;
-    HRESULT STDMETHODCALLTYPE onPopoutWindowClosed(uint32_t popoutWindowId, uint32_t id, intptr_t value) override;
-    HRESULT STDMETHODCALLTYPE onConversationPaneAdded(uint32_t paneId, uint32_t id, intptr_t value1, intptr_t value2,
-                                                      intptr_t value3, intptr_t value4) override;
-
-    virtual facade::FacadeRuntime* getRuntime() = 0;
-
-protected:
-    ~IOrvaneIntegratedConversationWindowEventsImpl() = default;
-};
-
-// The method table; the event classes are aliases of the engine's template.
-namespace IOrvaneIntegratedConversationWindowEventsNamespace {
-OMBRIX_FACADE_INTERFACE(IOrvaneIntegratedConversationWindowEvents,
-                        "ombrix-host/impl/facade/iorvaneintegratedconversationwindoweventsimpl");
-
-//                   method                               routing  name            qualified  rules
-OMBRIX_FACADE_QUEUED(onConversationWindowManagerLoaded,                            0,         nullptr);
-OMBRIX_FACADE_QUEUED(onConversationWindowManagerUnloaded,                          0,         nullptr);
-OMBRIX_FACADE_QUEUED(onConversationAdded,                                          0,         nullptr);
-OMBRIX_FACADE_QUEUED(onConversationUpdated,                                        0,         nullptr);
-OMBRIX_FACADE_QUEUED(onConversationRemoved,                                        0,         nullptr);
-OMBRIX_FACADE_QUEUED(onConversationSelected,                                       0,         nullptr);
-OMBRIX_FACADE_QUEUED(onConversationWindowActive,                                   0,         nullptr);
-OMBRIX_FACADE_ROUTED(isContentDroppable,                  0,       paneId,         1,         nullptr);
-OMBRIX_FACADE_ROUTED(onContentDropped,                    0,       paneId,         1,         nullptr);
-OMBRIX_FACADE_BROADCAST(onConversationClosed,                                      0,         nullptr);
-OMBRIX_FACADE_ROUTED(onConversationCloseRequested,        0,       paneId,         1,         nullptr);
-OMBRIX_FACADE_ROUTED(onPopoutWindowClosed,                0,       popoutWindowId, 1,         nullptr);
-OMBRIX_FACADE_ROUTED(onConversationPaneAdded,             0,       paneId,         1,         nullptr);
-}  // namespace IOrvaneIntegratedConversationWindowEventsNamespace
+//    method                               delivery                   qualified  rules
+#define IORVANEINTEGRATEDCONVERSATIONWINDOWEVENTS_METHODS(M)                               \
+    M(onConversationWindowManagerLoaded,   Queued,                    0,         nullptr)  \
+    M(onConversationWindowManagerUnloaded, Queued,                    0,         nullptr)  \
+    M(onConversationAdded,                 Queued,                    0,         nullptr)  \
+    M(onConversationUpdated,               Queued,                    0,         nullptr)  \
+    M(onConversationRemoved,               Queued,                    0,         nullptr)  \
+    M(onConversationSelected,              Queued,                    0,         nullptr)  \
+    M(onConversationWindowActive,          Queued,                    0,         nullptr)  \
+    M(isContentDroppable,                  Routed(0, paneId),         1,         nullptr)  \
+    M(onContentDropped,                    Routed(0, paneId),         1,         nullptr)  \
+    M(onConversationClosed,                Broadcast,                 0,         nullptr)  \
+    M(onConversationCloseRequested,        Routed(0, paneId),         1,         nullptr)  \
+    M(onPopoutWindowClosed,                Routed(0, popoutWindowId), 1,         nullptr)  \
+    M(onConversationPaneAdded,             Routed(0, paneId),         1,         nullptr)
+OMBRIX_FACADE_MIXIN(IOrvaneIntegratedConversationWindowEvents, IORVANEINTEGRATEDCONVERSATIONWINDOWEVENTS_METHODS);

@@ -3,29 +3,10 @@
 // close). UI thread only.
 #pragma once
 
-#include "impl/facade/facaderuntime.h"
-#include "impl/facade/internal/facadeengine.h"
+#include "impl/facade/facademixin.h"
 #include "ombrix/iorvaneresetevent.h"
 
-class IOrvaneResetEventImpl : public IOrvaneResetEvent, public facade::FacadeMixinData {
-public:
-    using Interface = IOrvaneResetEvent;
-    static constexpr const IID& iid = IID_IOrvaneResetEvent;
-
-    explicit IOrvaneResetEventImpl(const facade::FacadeMixinData& data) : facade::FacadeMixinData(data) {}
-
-    HRESULT STDMETHODCALLTYPE onOrvaneReset() override;
-
-    virtual facade::FacadeRuntime* getRuntime() = 0;
-
-protected:
-    ~IOrvaneResetEventImpl() = default;
-};
-
-// The method table; the event classes are aliases of the engine's template.
-namespace IOrvaneResetEventNamespace {
-OMBRIX_FACADE_INTERFACE(IOrvaneResetEvent, "ombrix-host/impl/facade/iorvanereseteventimpl");
-
-//                   method         qualified  rules
-OMBRIX_FACADE_QUEUED(onOrvaneReset, -1,        nullptr);
-}  // namespace IOrvaneResetEventNamespace
+//    method         delivery  qualified  rules
+#define IORVANERESETEVENT_METHODS(M)                \
+    M(onOrvaneReset, Queued,   -1,        nullptr)
+OMBRIX_FACADE_MIXIN(IOrvaneResetEvent, IORVANERESETEVENT_METHODS);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "impl/iombrixconfig.h"
+#include "fakeconfig.h"
 #include "impl/plugincontainer.h"
 #include "impl/plugineventdispatcher.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
@@ -47,24 +47,6 @@ std::shared_ptr<PluginEvent> event(std::function<void()> run, std::atomic<int>* 
 {
     return std::make_shared<FunctionEvent>(std::move(run), destroyed);
 }
-
-class EmptyConfig : public IOmbrixConfig {
-public:
-    OrvanePluginList getPluginsForProductMode(std::wstring) override { return std::make_shared<OrvanePluginVector>(); }
-    OrvanePluginList getAllPlugins() override { return std::make_shared<OrvanePluginVector>(); }
-    std::shared_ptr<UiRuleMap> getConditionMethodMap() override { return std::make_shared<UiRuleMap>(); }
-    std::shared_ptr<UiRuleMap> getActionMethodMap() override { return std::make_shared<UiRuleMap>(); }
-    std::shared_ptr<OrvaneProductModeMap> getProductModes() override
-    {
-        return std::make_shared<OrvaneProductModeMap>();
-    }
-    std::wstring getDefaultProductMode() override { return L""; }
-    OrvanePluginList getCorePlugins() override { return m_core; }
-    bool hasProductMode(std::wstring) override { return false; }
-
-private:
-    OrvanePluginList m_core = std::make_shared<OrvanePluginVector>();
-};
 
 class DispatcherTest : public ::testing::Test {
 protected:
@@ -160,7 +142,7 @@ TEST_F(DispatcherTest, WarnsOnlyWhileTheContainerIsAliveAndNotInitialised)
         if (r.message == warning) fromEnqueue = r.function == "PluginEventDispatcher::enqueueEvent";
     EXPECT_TRUE(fromEnqueue);
 
-    container->initializeAndLoadPlugins(nullptr, std::make_shared<EmptyConfig>());
+    container->initializeAndLoadPlugins(nullptr, std::make_shared<ombrix_test::FakeConfig>());
     dispatcher->enqueueEvent(event([&] { ++ran; }));
     container.reset();
     dispatcher->enqueueEvent(event([&] { ++ran; }));

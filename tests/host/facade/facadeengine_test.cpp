@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "impl/facade/internal/facadeengine.h"
+#include "impl/facade/facademixin.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"
@@ -44,23 +44,29 @@ protected:
 
 }  // namespace
 
-namespace ProbeNamespace {
+namespace IOrvaneEngineProbeNamespace {
 using facade::RuleKey;
 using facade::RuleTable;
 using facade::RuleUse;
-OMBRIX_FACADE_INTERFACE(IOrvaneEngineProbe, "tests/host/facade/probeimpl");
 inline constexpr RuleKey kConditions[] = {{L"kind", 1, RuleUse::Condition}, {L"label", 3, RuleUse::Condition}};
 inline constexpr RuleKey kActions[] = {{L"target", 0, RuleUse::Number}, {L"kind", 1, RuleUse::Text},
                                        {L"objectId", 2, RuleUse::Number}, {L"label", 3, RuleUse::Text},
                                        {L"flag", 4, RuleUse::Bool},       {L"number", 5, RuleUse::Number},
                                        {L"word", 6, RuleUse::Number}};
 inline constexpr RuleTable kRules{kConditions, kActions};
-OMBRIX_FACADE_ROUTED(routed, 0, target, 1, nullptr);
-OMBRIX_FACADE_QUEUED(queued, 0, nullptr);
-OMBRIX_FACADE_BROADCAST(broadcast, 0, nullptr);
-OMBRIX_FACADE_ROUTED(query, 0, target, -1, nullptr);
-OMBRIX_FACADE_ROUTED(ruled, 0, target, 2, &kRules);
-}  // namespace ProbeNamespace
+}  // namespace IOrvaneEngineProbeNamespace
+
+// The line of the list's first method; its records name it.
+constexpr int kRoutedLine = __LINE__ + 3;
+
+#define IORVANEENGINEPROBE_METHODS(M)         \
+    M(routed,    Routed(0, target), 1,  nullptr) \
+    M(queued,    Queued,            0,  nullptr) \
+    M(broadcast, Broadcast,         0,  nullptr) \
+    M(query,     Routed(0, target), -1, nullptr) \
+    M(ruled,     Routed(0, target), 2,  &kRules)
+OMBRIX_FACADE_MIXIN_LOGGED_AS(IOrvaneEngineProbe, "tests/host/facade/probeimpl", IORVANEENGINEPROBE_METHODS);
+OMBRIX_FACADE_FRAMES(IOrvaneEngineProbe, IORVANEENGINEPROBE_METHODS)
 
 namespace {
 
@@ -227,11 +233,18 @@ struct LogEntry {
     std::string file;
     std::string function;
     std::string message;
+    int32_t line = 0;
 };
 
 // The runtime side: the probe's mixin plus what the engine asks of the runtime.
-class ProbeRuntime final : public IOrvaneEngineProbe, public facade::FacadeMixinData, public facade::FacadeRuntime {
+class ProbeRuntime final : public IOrvaneEngineProbeImpl, public facade::FacadeRuntime {
 public:
+    ProbeRuntime(std::weak_ptr<IPluginContainer> container, std::shared_ptr<PluginEventDispatcher> dispatcher)
+        : facade::FacadeRuntime(std::move(container), std::move(dispatcher),
+                                RYXCoreUtils::ThreadUtils::getCurrentThreadId())
+    {
+    }
+
     int32_t callerId = 3;
     int callerLookups = 0;
     int32_t logLevel = 6;
@@ -241,42 +254,17 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
-    HRESULT STDMETHODCALLTYPE routed(uint32_t target, uint32_t objectId, int32_t value, bool flag, const wchar_t* text,
-                                     std::shared_ptr<int> shared, ProbeDescriptor descriptor, GUID value16,
-                                     std::string narrow, intptr_t word) override
-    {
-        OMBRIX_FACADE_CALL(ProbeNamespace::routedSpec, target, objectId, value, flag, text, shared, descriptor, value16,
-                           narrow, word);
-    }
-    HRESULT STDMETHODCALLTYPE queued(uint32_t objectId, const wchar_t* text, std::shared_ptr<int> shared) override
-    {
-        OMBRIX_FACADE_CALL(ProbeNamespace::queuedSpec, objectId, text, shared);
-    }
-    HRESULT STDMETHODCALLTYPE broadcast(uint32_t objectId, const wchar_t* text) override
-    {
-        OMBRIX_FACADE_CALL(ProbeNamespace::broadcastSpec, objectId, text);
-    }
-    HRESULT STDMETHODCALLTYPE query(uint32_t target, int32_t* answer) override
-    {
-        OMBRIX_FACADE_CALL(ProbeNamespace::querySpec, target, answer);
-    }
-    HRESULT STDMETHODCALLTYPE ruled(uint32_t target, const wchar_t* kind, uint32_t objectId, const wchar_t* label,
-                                    bool flag, int32_t number, intptr_t word, std::shared_ptr<int> shared) override
-    {
-        OMBRIX_FACADE_CALL(ProbeNamespace::ruledSpec, target, kind, objectId, label, flag, number, word, shared);
-    }
-
-    facade::FacadeRuntime* getRuntime() { return this; }
+    facade::FacadeRuntime* getRuntime() override { return this; }
     int32_t getCallerPluginId(const void*) override
     {
         ++callerLookups;
         return callerId;
     }
     bool isLogLevelEnabled(int32_t level) override { return logLevel >= level; }
-    void logFacadeMessage(int32_t level, const char* file, const std::string&, int32_t, const char* function,
+    void logFacadeMessage(int32_t level, const char* file, const std::string&, int32_t line, const char* function,
                           const std::wstring& message) override
     {
-        logs.push_back({level, file, function, orvaneutils::toString(message)});
+        logs.push_back({level, file, function, orvaneutils::toString(message), line});
     }
     bool logged(int32_t level, const std::string& text) const
     {
@@ -290,11 +278,6 @@ class FacadeEngine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        container = std::make_shared<FakeContainer>();
-        dispatcher = std::make_shared<PluginEventDispatcher>();
-        runtime.m_pluginContainer = container;
-        runtime.m_dispatcher = dispatcher;
-        runtime.m_runtimeThreadId = RYXCoreUtils::ThreadUtils::getCurrentThreadId();
         for (int id : {0, 3, 5}) {
             plugins.push_back(std::make_unique<FakePlugin>(id));
             container->byId[id] = plugins.back().get();
@@ -329,9 +312,9 @@ protected:
     }
 
     ombrix_test::UiLoopScope loop;
-    std::shared_ptr<FakeContainer> container;
-    std::shared_ptr<PluginEventDispatcher> dispatcher;
-    ProbeRuntime runtime;
+    std::shared_ptr<FakeContainer> container = std::make_shared<FakeContainer>();
+    std::shared_ptr<PluginEventDispatcher> dispatcher = std::make_shared<PluginEventDispatcher>();
+    ProbeRuntime runtime{container, dispatcher};
     std::vector<std::unique_ptr<FakePlugin>> plugins;
 };
 
@@ -474,6 +457,20 @@ TEST_F(FacadeEngine, RefusesCallsFromAnotherThread)
     });
     quiet.join();
     EXPECT_EQ(runtime.logs.size(), 1u);
+}
+
+// Each method's records name its own line of the interface's list.
+TEST_F(FacadeEngine, RecordsNameTheMethodsLineOfTheList)
+{
+    container->initialised = false;
+    routedCall(0x05000000u, 1);
+    ruledCall(0x09000000u, L"a", L"b");
+    ASSERT_EQ(runtime.logs.size(), 3u);
+    EXPECT_EQ(runtime.logs[0].function, "IOrvaneEngineProbeImpl::routed");
+    EXPECT_EQ(runtime.logs[0].line, kRoutedLine);
+    EXPECT_EQ(runtime.logs[1].function, "IOrvaneEngineProbeImpl::ruled");
+    EXPECT_EQ(runtime.logs[1].line, kRoutedLine + 4);
+    EXPECT_EQ(runtime.logs[2].line, kRoutedLine + 4);  // not found
 }
 
 TEST_F(FacadeEngine, WarnsWhilePluginsAreNotInitialisedAndDeliversAnyway)

@@ -1,109 +1,261 @@
-// The toolbar facade through the real runtime object and real plug-in
-// libraries: the directed call, the queued call for -1, the refusal on a
-// worker thread, and the rules of the container applied to a plug-in's call.
-#include <gtest/gtest.h>
-
-#include "teststart.h"
-#include "impl/iplugincontainer.h"
-#include "impl/ombrix.h"
-#include "orvaneutils/stringutils.h"
-#include "qel/qellogger.h"
-#include "testplugins.h"
-#include "testsupport.h"
+// IOrvaneToolbar and IOrvaneToolbarEvents through the real runtime object and
+// real plug-in libraries: every method's delivery and values, the
+// descriptor's copies, and the rule keys of addToolbarButton,
+// updateToolbarButton and addToolbarStatusArea, each key tied to its own
+// argument.
+#include "facadeharness.h"
+#include "ombrix/iorvanetoolbar.h"
+#include "ombrix/iorvanetoolbarevents.h"
 
 namespace {
 
-using namespace ombrix_test;
+using namespace facade_test;
 
-typedef void (*AddButtonFn)(uint32_t, uint32_t, const wchar_t*, const wchar_t*);
-typedef int (*AddButtonFromWorkerFn)(uint32_t, uint32_t, const wchar_t*, const wchar_t*);
-
-std::string hex(uint32_t v)
+// Strings with an embedded zero and an odd byte length, the others distinct:
+// a copy that goes by the text, or that mixes two fields up, shows.
+ToolbarButtonDescriptor buttonLook()
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", v);
-    return text;
+    ToolbarButtonDescriptor d;
+    const wchar_t first[] = L"ico\0n";
+    d.text1.m_str = SysAllocStringByteLen(reinterpret_cast<const char*>(first), 5 * sizeof(wchar_t));
+    const char odd[] = {'t', 0, 0, 0, 'i', 0, 0};
+    d.text7.m_str = SysAllocStringByteLen(odd, sizeof odd);
+    d.value2 = 2;
+    d.value3 = -3;
+    d.value4 = 4;
+    d.flag5 = true;
+    d.flag6 = false;
+    d.value8 = 8;
+    d.value9 = 0x7FFFFFFF;
+    return d;
 }
 
-class ToolbarFacade : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        PluginSpec a(plugins::toolbarA, true), b(plugins::toolbarB, true), plain(plugins::recorderA, true);
-        a.iids = b.iids = {"{DAA0296E-B57E-427C-BC86-352E23D95432}", "{CC5A3BE1-C32F-4594-ADC2-43AFCD64A2CA}"};
-        host = startTestHost(dir, {a, b, plain});
-        ASSERT_NE(host, nullptr);
-        idA = static_cast<uint32_t>(host->container()->getPluginIdByDllName(orvaneutils::toWideString(plugins::toolbarA)));
-        idB = static_cast<uint32_t>(host->container()->getPluginIdByDllName(orvaneutils::toWideString(plugins::toolbarB)));
-        addFromB = loadedSymbol<AddButtonFn>(plugins::toolbarB, "ToolbarAddButton");
-        ASSERT_NE(addFromB, nullptr);
-    }
-    void TearDown() override { unInitializeOmbrix(host); }
-    std::vector<std::string> received() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : journal.entries())
-            if (e.event == "addToolbarButton") out.push_back(e.plugin + " " + e.args);
-        return out;
-    }
+const GUID kValue16 = makeGuid("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 
-    UiLoopScope loop;
-    std::string dir = scratchDir();
-    Journal journal{dir};
-    Ombrix* host = nullptr;
-    uint32_t idA = 0, idB = 0;
-    AddButtonFn addFromB = nullptr;
+class Toolbar : public Facades {
+protected:
+    const ToolbarButtonDescriptor look = buttonLook();
+    const Arg data = std::shared_ptr<void>(std::make_shared<int>(1));
+    const Arg noData = std::shared_ptr<void>();
 };
 
-TEST_F(ToolbarFacade, DirectedCallReachesOnlyTheOwnerDuringTheCall)
+TEST_F(Toolbar, ToolbarMethods)
 {
-    addFromB((idA << 24) | 7, 5, L"main", L"compose");
-    // Journaled before the call returned, without pumping.
-    EXPECT_EQ(received(), (std::vector<std::string>{"toolbar_a toolbar=0x7 command=" + hex((idB << 24) | 5) +
-                                                    " type=main metadata=compose"}));
-    pumpUntilIdle();
-    EXPECT_EQ(received().size(), 1u);
+    ASSERT_EQ(format(look.text1), "b20:69000000630000006f000000000000006e000000");  // what the journal shows of it
+    const intptr_t word = static_cast<intptr_t>(0x123456789ABCLL);
+    std::vector<Row> rows;
+    auto add = [&](std::vector<Row> more) { rows.insert(rows.end(), more.begin(), more.end()); };
+    add(routedRows(
+        "addToolbarButton", "toolbarId",
+        [&](uint32_t r) { return Args{id(r), L"main", id(5), w(word), L"compose", look, data, n(-2), n(3)}; },
+        [&](uint32_t r) { return Args{id(r), L"main", id(qa(5)), w(word), L"compose", look, data, n(-2), n(3)}; }));
+    add(routedRows(
+        "updateToolbarButton", "toolbarId",
+        [&](uint32_t r) {
+            return Args{id(r), id(6), L"tip", n(-7), w(1), true, false, L"title", w(2), data};
+        },
+        [&](uint32_t r) {
+            return Args{id(r), id(qa(6)), L"tip", n(-7), w(1), true, false, L"title", w(2), data};
+        }));
+    add(routedRows(
+        "updateToolbarButtonTextFields", "toolbarId",
+        [&](uint32_t r) { return Args{id(r), id(0xFFFFFF), L"one", kNullText}; },
+        [&](uint32_t r) { return Args{id(r), id(qa(0xFFFFFF)), L"one", kNullText}; }));
+    add(routedRows(
+        "updateToolbarButtonImage", "toolbarId",
+        [&](uint32_t r) { return Args{id(r), id(0x01000000), w(1), w(-2), w(word), w(4)}; },
+        [&](uint32_t r) { return Args{id(r), id(0x01000000), w(1), w(-2), w(word), w(4)}; }));  // a full ID passes
+    add(routedRows(
+        "updateToolbarButtonState", "toolbarId", [&](uint32_t r) { return Args{id(r), id(6), true, false}; },
+        [&](uint32_t r) { return Args{id(r), id(qa(6)), true, false}; }));
+    add(routedRows(
+        "removeToolbarButton", "toolbarId", [&](uint32_t r) { return Args{id(r), id(6)}; },
+        [&](uint32_t r) { return Args{id(r), id(qa(6))}; }));
+    add(routedRows(
+        "setToolbarButtonFocus", "toolbarId", [&](uint32_t r) { return Args{id(r), id(6), true}; },
+        [&](uint32_t r) { return Args{id(r), id(qa(6)), true}; }));
+    add(routedRows(
+        "setToolbarButtonPriority", "toolbarId", [&](uint32_t r) { return Args{id(r), id(6), w(-1)}; },
+        [&](uint32_t r) { return Args{id(r), id(qa(6)), w(-1)}; }));
+    add(routedRows(
+        "addToolbarStatusArea", "toolbarId",
+        [&](uint32_t r) { return Args{id(r), L"status", id(8), L"area", w(word)}; },
+        [&](uint32_t r) { return Args{id(r), L"status", id(qa(8)), L"area", w(word)}; }));
+    add(routedRows(
+        "removeToolbarStatusArea", "toolbarId", [&](uint32_t r) { return Args{id(r), id(8)}; },
+        [&](uint32_t r) { return Args{id(r), id(qa(8))}; }));
+    // A descriptor without strings, an empty shared pointer, and a toolbar
+    // of plug-in 0 (a routing ID is never qualified).
+    ToolbarButtonDescriptor blank;
+    rows.push_back({"addToolbarButton",
+                    {id(7), kNullText, id(5), w(0), kNullText, blank, noData, n(0), n(0)},
+                    Delivery::Directed,
+                    {id(7), kNullText, id(qa(5)), w(0), kNullText, blank, noData, n(0), n(0)},
+                    'c'});
+    checkRows(rows, "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
+    rows.clear();
+    EXPECT_EQ(std::get<std::shared_ptr<void>>(data).use_count(), 1);  // no receiver and no event kept it
 }
 
-TEST_F(ToolbarFacade, AllImplementersGetTheQueuedCallAfterItReturned)
+TEST_F(Toolbar, ToolbarEventsMethods)
 {
-    addFromB(0xFFFFFFFFu, 5, L"main", L"compose");
-    EXPECT_TRUE(received().empty());
-    pumpUntilIdle();
-    const std::string args = "toolbar=0xffffffff command=" + hex((idB << 24) | 5) + " type=main metadata=compose";
-    EXPECT_EQ(received(), (std::vector<std::string>{"toolbar_a " + args, "toolbar_b " + args}));
+    auto context = std::shared_ptr<void>(std::make_shared<int>(2));
+    std::vector<Row> rows = {
+        // Queued whatever the IDs hold: a local one qualified, a full one as given.
+        {"onToolbarLoaded", {id(5), data, w(-1), L"loaded", w(7)}, Delivery::Queued,
+         {id(qa(5)), data, w(-1), L"loaded", w(7)}},
+        {"onToolbarLoaded", {id(on('b', 5)), noData, w(0), kNullText, w(0)}, Delivery::Queued,
+         {id(on('b', 5)), noData, w(0), kNullText, w(0)}},
+        {"onToolbarUnloaded", {id(5)}, Delivery::Queued, {id(qa(5))}},
+        {"onToolbarContextChanged", {id(5), L"context", data, context, w(3)}, Delivery::Queued,
+         {id(qa(5)), L"context", data, context, w(3)}},
+        // The first word is no ID and stays as it is; the second is qualified.
+        {"onToolbarButtonChanged", {w(5), id(7), kValue16}, Delivery::Queued, {w(5), id(qa(7)), kValue16}},
+        {"onToolbarVisibilityChanged", {w(5), id(7), true}, Delivery::Queued, {w(5), id(qa(7)), true}},
+        {"onToolbarVisibilityChanged", {w(-1), id(0x01000000), false}, Delivery::Queued,
+         {w(-1), id(0x01000000), false}},
+        // Top byte 0x02.. with all low bits set is a directed call, not -1.
+        {"onToolbarCommandExecuted", {id(on('b', 0xFFFFFF)), id(7), data, kValue16, L"run", w(9)},
+         Delivery::Directed, {id(0xFFFFFF), id(qa(7)), data, kValue16, L"run", w(9)}, 'b'},
+    };
+    auto add = [&](std::vector<Row> more) { rows.insert(rows.end(), more.begin(), more.end()); };
+    add(routedRows(
+        "onToolbarCommandExecuted", "commandId",
+        [&](uint32_t r) { return Args{id(r), id(7), data, kValue16, L"run", w(9)}; },
+        [&](uint32_t r) { return Args{id(r), id(qa(7)), data, kValue16, L"run", w(9)}; }));
+    add(routedRows(
+        "onToolbarStatusAreaAdded", "statusAreaId", [&](uint32_t r) { return Args{id(r), id(0x01000007), w(4)}; },
+        [&](uint32_t r) { return Args{id(r), id(0x01000007), w(4)}; }));
+    add(routedRows(
+        "onToolbarKeyDown", "commandId", [&](uint32_t r) { return Args{id(r), id(7), w(1), w(-2), w(3)}; },
+        [&](uint32_t r) { return Args{id(r), id(qa(7)), w(1), w(-2), w(3)}; }));
+    checkRows(rows, "IOrvaneToolbarEventsImpl", "iorvanetoolbareventsimpl");
 }
 
-TEST_F(ToolbarFacade, ACallFromAPluginsWorkerThreadIsRefused)
+// A command that b added to a's toolbar is reported by the toolbar's owner,
+// a, back to b with the ID b's addToolbarButton got.
+TEST_F(Toolbar, ACommandIsReportedBackToThePluginThatAddedIt)
 {
-    auto fromWorker = loadedSymbol<AddButtonFromWorkerFn>(plugins::toolbarB, "ToolbarAddButtonFromWorker");
-    ASSERT_NE(fromWorker, nullptr);
-    qel::setLogLevels("*=4");
-    qel::LogCapture capture;
-    EXPECT_EQ(fromWorker(0xFFFFFFFFu, 5, L"main", L"compose"), 1);
-    pumpUntilIdle();
-    EXPECT_TRUE(received().empty());
-    auto refusals = journal.sequence("refused");
-    ASSERT_EQ(refusals.size(), 1u);
-    EXPECT_EQ(journal.entries().back().args, "Runtime method was invoked on a non runtime thread!");
-    EXPECT_TRUE(capture.contains("", 2, "Runtime method addToolbarButton was called on a non-UI thread!"));
+    EXPECT_EQ(observe("addToolbarButton", {id(on('a', 7)), L"main", id(5), w(0), L"compose", look, noData, n(0), n(0)},
+                      'b'),
+              directedTo('a', Args{id(7), L"main", id(on('b', 5)), w(0), L"compose", look, noData, n(0), n(0)}));
+    EXPECT_EQ(observe("onToolbarCommandExecuted", {id(on('b', 5)), id(on('a', 7)), noData, kValue16, L"", w(0)}),
+              directedTo('b', Args{id(5), id(on('a', 7)), noData, kValue16, L"", w(0)}));
 }
 
-TEST_F(ToolbarFacade, TheContainersRulesRewriteAndDropAPluginsCall)
+// Each condition key is compared with its own argument and each action key
+// overrides its own argument, by its own conversion. Every value a rule sets
+// differs from the call's and from every other key's.
+TEST_F(Toolbar, AddToolbarButtonRuleKeys)
+{
+    const Args call = {id(on('b', 1)), L"main", id(5), w(9), L"compose", look, data, n(2), n(3)};
+    const Args unchanged = {id(1), L"main", id(qa(5)), w(9), L"compose", look, data, n(2), n(3)};
+    const UiRuleAttributes both = {{L"toolbarType", L"main"}, {L"commandMetadata", L"compose"}};
+    checkRuleCases(
+        {
+        {"every action key", both,
+         {{L"toolbarId", std::to_wstring(on('b', 3))}, {L"toolbarType", L"T"}, {L"commandId", L"6"},
+          {L"commandMetadata", L"M"}, {L"preferredPosition", L"-4"}, {L"buttonTemplate", L"12x"}},
+         {"addToolbarButton", call, Delivery::Directed,
+          {id(3), L"T", id(qa(6)), w(9), L"M", look, data, n(-4), n(12)}, 'b'}},
+        {"toolbarType differs", {{L"toolbarType", L"Main"}, {L"commandMetadata", L"compose"}}, {},
+         {"addToolbarButton", call, Delivery::Directed, unchanged, 'b'}},
+        {"commandMetadata differs", {{L"toolbarType", L"main"}, {L"commandMetadata", L"compose "}}, {},
+         {"addToolbarButton", call, Delivery::Directed, unchanged, 'b'}},
+        // A condition of the toolbar type alone matches whatever the metadata.
+        {"toolbarType alone", {{L"toolbarType", L"main"}}, {{L"commandMetadata", L"other"}},
+         {"addToolbarButton", call, Delivery::Directed,
+          {id(1), L"main", id(qa(5)), w(9), L"other", look, data, n(2), n(3)}, 'b'}},
+        {"toolbarId -1 queues it for everyone", both, {{L"toolbarId", L"-1"}},
+         {"addToolbarButton", call, Delivery::Queued,
+          {id(kAll), L"main", id(qa(5)), w(9), L"compose", look, data, n(2), n(3)}}},
+        {"the descriptor, the word and the shared pointer are no keys", both,
+         {{L"value", L"1"}, {L"descriptor", L"1"}, {L"data", L"1"}},
+         {"addToolbarButton", call, Delivery::Directed, unchanged, 'b'}},
+        {"an empty action drops the call", both, {}, {"addToolbarButton", call, Delivery::Dropped}},
+        },
+        "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
+}
+
+TEST_F(Toolbar, UpdateToolbarButtonRuleKeys)
+{
+    const Args call = {id(on('b', 1)), id(5), L"tip", n(7), w(9), false, true, L"title", w(8), data};
+    const Args unchanged = {id(1), id(qa(5)), L"tip", n(7), w(9), false, true, L"title", w(8), data};
+    const UiRuleAttributes both = {{L"tooltipText", L"tip"}, {L"titleText", L"title"}};
+    checkRuleCases(
+        {
+        // isChecked and isEnabled are set to the other's value: swapped keys show.
+        {"every action key", both,
+         {{L"toolbarId", std::to_wstring(on('b', 3))}, {L"commandId", L"6"}, {L"tooltipText", L"T"},
+          {L"remoteResId", L"-11"}, {L"isChecked", L"2"}, {L"isEnabled", L"0"}, {L"titleText", L"U"}},
+         {"updateToolbarButton", call, Delivery::Directed,
+          {id(3), id(qa(6)), L"T", n(-11), w(9), true, false, L"U", w(8), data}, 'b'}},
+        {"tooltipText differs", {{L"tooltipText", L"title"}, {L"titleText", L"title"}}, {},
+         {"updateToolbarButton", call, Delivery::Directed, unchanged, 'b'}},
+        {"titleText differs", {{L"tooltipText", L"tip"}, {L"titleText", L"tip"}}, {},
+         {"updateToolbarButton", call, Delivery::Directed, unchanged, 'b'}},
+        {"a boolean text without digits is false", both, {{L"isEnabled", L"true"}},
+         {"updateToolbarButton", call, Delivery::Directed,
+          {id(1), id(qa(5)), L"tip", n(7), w(9), false, false, L"title", w(8), data}, 'b'}},
+        {"-1 is true", both, {{L"isChecked", L"-1"}},
+         {"updateToolbarButton", call, Delivery::Directed,
+          {id(1), id(qa(5)), L"tip", n(7), w(9), true, true, L"title", w(8), data}, 'b'}},
+        {"toolbarId -1 queues it for everyone", both, {{L"toolbarId", L"-1"}},
+         {"updateToolbarButton", call, Delivery::Queued,
+          {id(kAll), id(qa(5)), L"tip", n(7), w(9), false, true, L"title", w(8), data}}},
+        {"the words and the shared pointer are no keys", both, {{L"value", L"1"}, {L"value2", L"1"}, {L"data", L"1"}},
+         {"updateToolbarButton", call, Delivery::Directed, unchanged, 'b'}},
+        {"an empty action drops the call", both, {}, {"updateToolbarButton", call, Delivery::Dropped}},
+        },
+        "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
+}
+
+TEST_F(Toolbar, AddToolbarStatusAreaRuleKeys)
+{
+    const Args call = {id(on('b', 1)), L"status", id(5), L"area", w(9)};
+    const Args unchanged = {id(1), L"status", id(qa(5)), L"area", w(9)};
+    const UiRuleAttributes both = {{L"toolbarType", L"status"}, {L"statusAreaMetadata", L"area"}};
+    checkRuleCases(
+        {
+        {"every action key", both,
+         {{L"toolbarId", std::to_wstring(on('b', 3))}, {L"toolbarType", L"T"}, {L"statusAreaId", L"6"},
+          {L"statusAreaMetadata", L"M"}},
+         {"addToolbarStatusArea", call, Delivery::Directed, {id(3), L"T", id(qa(6)), L"M", w(9)}, 'b'}},
+        {"toolbarType differs", {{L"toolbarType", L"area"}, {L"statusAreaMetadata", L"area"}}, {},
+         {"addToolbarStatusArea", call, Delivery::Directed, unchanged, 'b'}},
+        {"statusAreaMetadata differs", {{L"toolbarType", L"status"}, {L"statusAreaMetadata", L"status"}}, {},
+         {"addToolbarStatusArea", call, Delivery::Directed, unchanged, 'b'}},
+        // A full ID from a rule is the owner's and passes unchanged.
+        {"a full status area ID", both, {{L"statusAreaId", std::to_wstring(on('b', 6))}},
+         {"addToolbarStatusArea", call, Delivery::Directed, {id(1), L"status", id(on('b', 6)), L"area", w(9)}, 'b'}},
+        {"toolbarId -1 queues it for everyone", both, {{L"toolbarId", L"-1"}},
+         {"addToolbarStatusArea", call, Delivery::Queued, {id(kAll), L"status", id(qa(5)), L"area", w(9)}}},
+        {"an empty action drops the call", both, {}, {"addToolbarStatusArea", call, Delivery::Dropped}},
+        },
+        "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
+}
+
+// The container's rules, two conditions paired with two actions by index.
+TEST_F(Toolbar, TheContainersRulesRewriteAndDropAPluginsCall)
 {
     auto conditions = host->container()->getConditionMethodMap();
     auto actions = host->container()->getActionMethodMap();
     (*conditions)[L"addToolbarButton"] = {{{L"toolbarType", L"conversation"}}, {{L"commandMetadata", L"legacy"}}};
     (*actions)[L"addToolbarButton"] = {{{L"toolbarId", L"-1"}, {L"toolbarType", L"main"}, {L"commandId", L"9"}}, {}};
-
-    addFromB((idA << 24) | 7, 5, L"conversation", L"call");   // rewritten: every toolbar, command 9
-    addFromB((idA << 24) | 7, 6, L"main", L"legacy");         // dropped
-    addFromB((idA << 24) | 7, 7, L"Conversation", L"other");  // condition values are case-sensitive
-    pumpUntilIdle();
-    const std::string rewritten = "toolbar=0xffffffff command=" + hex((idB << 24) | 9) + " type=main metadata=call";
-    EXPECT_EQ(received(), (std::vector<std::string>{
-                              "toolbar_a toolbar=0x7 command=" + hex((idB << 24) | 7) + " type=Conversation metadata=other",
-                              "toolbar_a " + rewritten, "toolbar_b " + rewritten}));
+    auto button = [&](uint32_t command, const wchar_t* type, const wchar_t* metadata) {
+        return Args{id(on('b', 7)), type, id(command), w(0), metadata, look, noData, n(0), n(0)};
+    };
+    checkRows(
+        {
+            // rewritten: every toolbar, command 9
+            {"addToolbarButton", button(5, L"conversation", L"call"), Delivery::Queued,
+             {id(kAll), L"main", id(qa(9)), w(0), L"call", look, noData, n(0), n(0)}},
+            {"addToolbarButton", button(6, L"main", L"legacy"), Delivery::Dropped},
+            // condition values are case-sensitive
+            {"addToolbarButton", button(7, L"Conversation", L"other"), Delivery::Directed,
+             {id(7), L"Conversation", id(qa(7)), w(0), L"other", look, noData, n(0), n(0)}, 'b'},
+        },
+        "IOrvaneToolbarImpl", "iorvanetoolbarimpl");
 }
 
 }  // namespace

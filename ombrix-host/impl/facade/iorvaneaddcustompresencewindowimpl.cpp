@@ -1,8 +1,0 @@
-#include "impl/facade/iorvaneaddcustompresencewindowimpl.h"
-
-namespace N = IOrvaneAddCustomPresenceWindowNamespace;
-
-HRESULT IOrvaneAddCustomPresenceWindowImpl::addCustomPresence()
-{
-    OMBRIX_FACADE_CALL(N::addCustomPresenceSpec);
-}

@@ -1,8 +1,0 @@
-#include "impl/facade/iorvanemultilinemanagerimpl.h"
-
-namespace N = IOrvaneMultilineManagerNamespace;
-
-HRESULT IOrvaneMultilineManagerImpl::SetMultilineHubAreaHandle(intptr_t hubAreaHandle)
-{
-    OMBRIX_FACADE_CALL(N::SetMultilineHubAreaHandleSpec, hubAreaHandle);
-}

@@ -1,8 +1,0 @@
-#include "impl/facade/iorvanereseteventimpl.h"
-
-namespace N = IOrvaneResetEventNamespace;
-
-HRESULT IOrvaneResetEventImpl::onOrvaneReset()
-{
-    OMBRIX_FACADE_CALL(N::onOrvaneResetSpec);
-}
