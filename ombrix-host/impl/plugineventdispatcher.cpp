@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "impl/iplugincontainer.h"
+#include "orvaneutils/guard.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"
 
@@ -56,15 +57,11 @@ void PluginEventDispatcher::pumpNextDispatcherTask()
         event = std::move(m_eventQueue.front());
         m_eventQueue.pop_front();
     }
-    try {
-        event->execute();
-    } catch (const std::exception& e) {
+    orvaneutils::guardCall([&] { event->execute(); }, [](const char* what) {
         QELLog(s_logger, 2, __FILE__, __LINE__, "PluginEventDispatcher::pumpNextDispatcherTask",
-               (std::string("Exception from a queued event, event dropped: ") + e.what()).c_str());
-    } catch (...) {
-        QELLog(s_logger, 2, __FILE__, __LINE__, "PluginEventDispatcher::pumpNextDispatcherTask",
-               "Exception from a queued event, event dropped: unknown exception");
-    }
+               (std::string("Exception from a queued event, event dropped: ") + (what ? what : "unknown exception"))
+                   .c_str());
+    });
 }
 
 size_t PluginEventDispatcher::pendingEventCount() const

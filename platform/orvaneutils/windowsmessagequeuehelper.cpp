@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "orvaneutils/guard.h"
 #include "orvaneutils/lock.h"
 #include "orvaneutils/uitask.h"
 #include "qel/qellogger.h"
@@ -85,15 +86,15 @@ Loop& loop()
 
 void runGuarded(UiTask& task)
 {
-    try {
-        task();
-    } catch (const std::exception& e) {
-        QELLog(uiLogger(), 2, __FILE__, __LINE__, __func__,
-               (std::string("An exception escaped a task on the UI thread: ") + e.what()).c_str());
-    } catch (...) {
-        QELLog(uiLogger(), 2, __FILE__, __LINE__, __func__,
-               "An exception of unknown type escaped a task on the UI thread");
-    }
+    guardCall([&] { task(); }, [](const char* what) {
+        if (what) {
+            QELLog(uiLogger(), 2, __FILE__, __LINE__, "runGuarded",
+                   (std::string("An exception escaped a task on the UI thread: ") + what).c_str());
+        } else {
+            QELLog(uiLogger(), 2, __FILE__, __LINE__, "runGuarded",
+                   "An exception of unknown type escaped a task on the UI thread");
+        }
+    });
     task.reset();  // destroy what the task holds before the next one runs
 }
 

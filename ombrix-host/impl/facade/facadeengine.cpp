@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "orvaneutils/guard.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
 
@@ -142,13 +143,8 @@ void forEachImplementer(IPluginContainer& container, const GUID& iid, Guard guar
             deliver(iface, context);
             continue;
         }
-        try {
-            deliver(iface, context);
-        } catch (const std::exception& e) {
-            logEscapedException(site.implName, site.name, e.what());
-        } catch (...) {
-            logEscapedException(site.implName, site.name, nullptr);
-        }
+        orvaneutils::guardCall([&] { deliver(iface, context); },
+                               [&](const char* what) { logEscapedException(site.implName, site.name, what); });
     }
 }
 

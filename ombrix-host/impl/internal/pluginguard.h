@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "orvaneutils/guard.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
 
@@ -17,19 +18,11 @@ template <class F>
 bool guardedPluginCall(QELLoggerHandle logger, const char* function, const std::wstring& pluginName,
                        const char* method, F&& call)
 {
-    try {
-        std::forward<F>(call)();
-        return true;
-    } catch (const std::exception& e) {
+    return orvaneutils::guardCall(std::forward<F>(call), [&](const char* what) {
         std::string text = std::string("Exception from ") + method + " of plugin " +
-                           orvaneutils::toString(pluginName) + ": " + (e.what() ? e.what() : "Unknown exception");
+                           orvaneutils::toString(pluginName) + ": " + (what ? what : "Unknown exception");
         QELLog(logger, 2, __FILE__, __LINE__, function, text.c_str());
-    } catch (...) {
-        std::string text = std::string("Exception from ") + method + " of plugin " +
-                           orvaneutils::toString(pluginName) + ": Unknown exception";
-        QELLog(logger, 2, __FILE__, __LINE__, function, text.c_str());
-    }
-    return false;
+    });
 }
 
 }  // namespace containerdetail
