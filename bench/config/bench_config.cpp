@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "benchsupport.h"
-#include "impl/ombrixconfig.h"
+#include "impl/container/ombrixconfig.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
 

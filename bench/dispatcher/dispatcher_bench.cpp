@@ -14,7 +14,7 @@
 
 #include "benchprocess.h"
 #include "benchsupport.h"
-#include "impl/plugineventdispatcher.h"
+#include "ombrix-host/plugineventdispatcher.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 
 using orvaneutils::WindowsMessageQueueHelper;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "benchfiles.h"
-#include "impl/iombriximpl.h"
-#include "impl/iplugincontainer.h"
-#include "impl/ombrix.h"
+#include "impl/runtime/iombriximpl.h"
+#include "ombrix-host/iplugincontainer.h"
+#include "ombrix-host/ombrix.h"
 #include "ombrix/iorvanetoolbar.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"

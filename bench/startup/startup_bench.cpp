@@ -36,8 +36,8 @@
 #include "benchfiles.h"
 #include "benchprocess.h"
 #include "benchsupport.h"
-#include "impl/ombrix.h"
-#include "impl/orvaneprt.h"
+#include "ombrix-host/ombrix.h"
+#include "impl/prt/orvaneprt.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "impl/ombrixconfig.h"
+#include "impl/container/ombrixconfig.h"
 #include "orvaneutils/stringutils.h"
 
 namespace ombrix_check {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "configdump.h"
-#include "impl/ombrixconfig.h"
+#include "impl/container/ombrixconfig.h"
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"

@@ -5,8 +5,8 @@
 #include <exception>
 #include <ostream>
 
-#include "impl/internal/libraryloader.h"
-#include "impl/ombrixconfig.h"
+#include "impl/container/libraryloader.h"
+#include "impl/container/ombrixconfig.h"
 #include "ombrix/iorvanecontext.h"
 #include "ombrix/iorvaneplugin.h"
 #include "orvaneutils/stringutils.h"

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "impl/orvanepluginmetadata.h"
+#include "ombrix-host/orvanepluginmetadata.h"
 
 class OmbrixConfig;
 

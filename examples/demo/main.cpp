@@ -26,10 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "impl/iombrixconfig.h"
-#include "impl/iplugincontainer.h"
-#include "impl/ombrix.h"
-#include "impl/plugineventdispatcher.h"
+#include "ombrix-host/iombrixconfig.h"
+#include "ombrix-host/iplugincontainer.h"
+#include "ombrix-host/ombrix.h"
+#include "ombrix-host/plugineventdispatcher.h"
 #include "ombrix/iombrix.h"
 #include "orvaneutils/commandlinehelper.h"
 #include "orvaneutils/fileutils.h"

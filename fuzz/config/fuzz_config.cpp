@@ -15,7 +15,7 @@
 #include <string>
 
 #include "fuzzsupport.h"
-#include "impl/ombrixconfig.h"
+#include "impl/container/ombrixconfig.h"
 #include "orvaneutils/stringutils.h"
 
 namespace {

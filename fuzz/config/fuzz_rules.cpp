@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzzsupport.h"
-#include "impl/ombrixconfig.h"
+#include "impl/container/ombrixconfig.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

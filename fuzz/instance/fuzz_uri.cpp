@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "fuzzsupport.h"
-#include "impl/plugincontainer.h"
+#include "impl/container/plugincontainer.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/securestring.h"
 

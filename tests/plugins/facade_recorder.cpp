@@ -17,7 +17,7 @@
 
 #include "facadeparts.h"
 #include "facaderecorder.h"
-#include "impl/facade/runtimefacades.h"
+#include "impl/runtime/facade/runtimefacades.h"
 #include "ombrix/iombrix.h"
 #include "ombrix/pluginclassfactory.h"
 #include "pluginbase.h"

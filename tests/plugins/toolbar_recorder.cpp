@@ -19,8 +19,8 @@
 #include <tuple>
 
 #include "facadeparts.h"
-#include "impl/facade/iorvanetoolbareventsimpl.h"
-#include "impl/facade/iorvanetoolbarimpl.h"
+#include "impl/runtime/facade/iorvanetoolbareventsimpl.h"
+#include "impl/runtime/facade/iorvanetoolbarimpl.h"
 #include "ombrix/iombrix.h"
 #include "ombrix/sdk.h"
 #include "pluginbase.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "configwriter.h"
-#include "impl/iplugincontainer.h"
-#include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
+#include "ombrix-host/iplugincontainer.h"
+#include "ombrix-host/ombrix.h"
+#include "impl/container/ombrixconfig.h"
 #include "orvaneutils/stringutils.h"
 #include "testsupport.h"
 

@@ -63,10 +63,10 @@
 #include <thread>
 #include <vector>
 
-#include "impl/iplugincontainer.h"
-#include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
-#include "impl/plugineventdispatcher.h"
+#include "ombrix-host/iplugincontainer.h"
+#include "ombrix-host/ombrix.h"
+#include "impl/container/ombrixconfig.h"
+#include "ombrix-host/plugineventdispatcher.h"
 #include "ombrix/iombrix.h"
 #include "ombrix/orvaneselectioncontext.h"
 #include "orvaneutils/commandlinehelper.h"

@@ -1,6 +1,6 @@
 // The configuration, manifest and UI rules readers over real files. Every case
 // runs in its own process (ctest), so plug-in IDs start at 0 in each.
-#include "impl/ombrixconfig.h"
+#include "impl/container/ombrixconfig.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "containerfixture.h"
-#include "impl/ombrixconfig.h"
+#include "impl/container/ombrixconfig.h"
 #include "orvaneutils/stringutils.h"
 
 using namespace ombrix_test;

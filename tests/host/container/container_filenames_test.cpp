@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "containerfixture.h"
-#include "impl/ombrixconfig.h"
+#include "impl/container/ombrixconfig.h"
 #include "orvaneutils/stringutils.h"
 
 using namespace ombrix_test;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "containerfixture.h"
-#include "impl/ombrixconfig.h"
+#include "impl/container/ombrixconfig.h"
 #include "orvaneutils/systemutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "ryx/threadutils.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fakeconfig.h"
-#include "impl/plugincontainer.h"
+#include "impl/container/plugincontainer.h"
 #include "qel/qellogger.h"
 #include "testplugins.h"
 #include "testsupport.h"

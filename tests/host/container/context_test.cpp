@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "impl/orvanecontext.h"
+#include "impl/container/orvanecontext.h"
 #include "ombrix/orvaneselectioncontext.h"
 #include "ombrix/sdk.h"
 

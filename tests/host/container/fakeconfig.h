@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "com/com.h"
-#include "impl/iombrixconfig.h"
+#include "ombrix-host/iombrixconfig.h"
 #include "orvaneutils/stringutils.h"
 
 namespace ombrix_test {

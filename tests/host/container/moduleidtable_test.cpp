@@ -1,6 +1,6 @@
 // The loaded-object table behind caller identification: every key finds the
 // ID it was first given, also while the table grows under readers.
-#include "impl/internal/moduleidtable.h"
+#include "impl/container/moduleidtable.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fakeconfig.h"
-#include "impl/plugincontainer.h"
-#include "impl/plugineventdispatcher.h"
+#include "impl/container/plugincontainer.h"
+#include "ombrix-host/plugineventdispatcher.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"
 #include "testsupport.h"

@@ -2,7 +2,7 @@
 // object and real plug-in libraries: every method's delivery and values, and
 // which mixin answers which IID.
 #include "facadeharness.h"
-#include "impl/iombriximpl.h"
+#include "impl/runtime/iombriximpl.h"
 #include "ombrix/iorvanediagnostics.h"
 #include "ombrix/iorvanediagnosticsevents.h"
 #include "ombrix/iorvanehub.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "impl/facade/facademixin.h"
+#include "impl/runtime/facade/facademixin.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"

@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "facaderecorder.h"
-#include "impl/facade/runtimefacades.h"
-#include "impl/iplugincontainer.h"
-#include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
+#include "impl/runtime/facade/runtimefacades.h"
+#include "ombrix-host/iplugincontainer.h"
+#include "ombrix-host/ombrix.h"
+#include "impl/container/ombrixconfig.h"
 #include "ombrix/iombrix.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"

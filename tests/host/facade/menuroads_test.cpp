@@ -4,7 +4,7 @@
 // query methods, the lives of the shared objects, and who is reached when the
 // manifest and QueryInterface disagree.
 #include "facadeharness.h"
-#include "impl/iombriximpl.h"
+#include "impl/runtime/iombriximpl.h"
 #include "ombrix/iorvanecustommenu.h"
 #include "ombrix/iorvanecustommenuevents.h"
 #include "ombrix/iorvanemultilineevents.h"

@@ -11,12 +11,12 @@
 #include <set>
 
 #include "configwriter.h"
-#include "impl/iombriximpl.h"
-#include "impl/ombrixconfig.h"
-#include "impl/orvaneprt.h"
-#include "impl/plugincontainer.h"
-#include "impl/plugineventdispatcher.h"
-#include "impl/shutdownroad.h"
+#include "impl/runtime/iombriximpl.h"
+#include "impl/container/ombrixconfig.h"
+#include "impl/prt/orvaneprt.h"
+#include "impl/container/plugincontainer.h"
+#include "ombrix-host/plugineventdispatcher.h"
+#include "impl/container/shutdownroad.h"
 #include "ombrix/orvaneselectioncontext.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/systemutils.h"

@@ -1,4 +1,4 @@
-#include "impl/mutex.h"
+#include "impl/runtime/mutex.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "impl/internal/prt_settingsbounds.h"
+#include "impl/prt/prt_settingsbounds.h"
 #include "prttestsupport.h"
 #include "testsupport.h"
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "impl/hangdetector.h"
-#include "impl/internal/prt_resources.h"
+#include "impl/prt/hangdetector.h"
+#include "impl/prt/prt_resources.h"
 #include "orvaneutils/messagebox.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"

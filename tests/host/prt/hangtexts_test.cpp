@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "impl/hangdetector.h"
-#include "impl/internal/prt_resources.h"
+#include "impl/prt/hangdetector.h"
+#include "impl/prt/prt_resources.h"
 #include "obr/cobrapp.h"
 #include "orvaneutils/messagebox.h"
 #include "orvaneutils/stringutils.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "impl/orvaneanalytics.h"
+#include "impl/prt/orvaneanalytics.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
 #include "testhttpserver.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "impl/internal/prt_launchplan.h"
-#include "impl/internal/prt_settingsbounds.h"
-#include "impl/orvaneprtimpl.h"
+#include "impl/prt/prt_launchplan.h"
+#include "impl/prt/prt_settingsbounds.h"
+#include "impl/prt/orvaneprtimpl.h"
 #include "orvaneutils/keystate.h"
 #include "orvaneutils/processutils.h"
 #include "orvaneutils/stringutils.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "impl/ombrix.h"
+#include "ombrix-host/ombrix.h"
 #include "orvaneutils/stringutils.h"
 #include "prttestsupport.h"
 #include "testsupport.h"

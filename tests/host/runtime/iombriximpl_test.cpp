@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "configwriter.h"
-#include "impl/iombriximpl.h"
-#include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
-#include "impl/plugincontainer.h"
-#include "impl/plugineventdispatcher.h"
+#include "impl/runtime/iombriximpl.h"
+#include "ombrix-host/ombrix.h"
+#include "impl/container/ombrixconfig.h"
+#include "impl/container/plugincontainer.h"
+#include "ombrix-host/plugineventdispatcher.h"
 #include "ombrix/iorvanetoolbar.h"
 #include "orvaneutils/systemutils.h"
 #include "orvaneutils/stringutils.h"

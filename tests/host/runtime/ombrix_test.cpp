@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "configwriter.h"
-#include "impl/hangdetector.h"
-#include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
-#include "impl/iplugincontainer.h"
+#include "impl/prt/hangdetector.h"
+#include "ombrix-host/ombrix.h"
+#include "impl/container/ombrixconfig.h"
+#include "ombrix-host/iplugincontainer.h"
 #include "obr/cobrapp.h"
 #include "orvaneutils/commandlinehelper.h"
 #include "ombrix/iombrix.h"

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
+#include "ombrix-host/ombrix.h"
+#include "impl/container/ombrixconfig.h"
 #include "ombrix/iombrix.h"
 #include "orvaneutils/stringutils.h"
 #include "testsupport.h"

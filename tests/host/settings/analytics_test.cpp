@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "impl/iombriximpl.h"
-#include "impl/orvaneanalytics.h"
-#include "impl/plugincontainer.h"
-#include "impl/plugineventdispatcher.h"
+#include "impl/runtime/iombriximpl.h"
+#include "impl/prt/orvaneanalytics.h"
+#include "impl/container/plugincontainer.h"
+#include "ombrix-host/plugineventdispatcher.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/systemutils.h"
 #include "qel/qellogger.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "configwriter.h"
-#include "impl/iombriximpl.h"
-#include "impl/ombrixconfig.h"
-#include "impl/plugincontainer.h"
-#include "impl/plugineventdispatcher.h"
+#include "impl/runtime/iombriximpl.h"
+#include "impl/container/ombrixconfig.h"
+#include "impl/container/plugincontainer.h"
+#include "ombrix-host/plugineventdispatcher.h"
 #include "orvaneutils/commandlinehelper.h"
 #include "orvaneutils/stringutils.h"
 #include "prttestsupport.h"

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "impl/iombriximpl.h"
-#include "impl/plugincontainer.h"
-#include "impl/plugineventdispatcher.h"
+#include "impl/runtime/iombriximpl.h"
+#include "impl/container/plugincontainer.h"
+#include "ombrix-host/plugineventdispatcher.h"
 #include "qel/qellogger.h"
 #include "ryx/threadutils.h"
 #include "testsupport.h"

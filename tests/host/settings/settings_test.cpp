@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "impl/iombriximpl.h"
-#include "impl/orvaneprtimpl.h"
-#include "impl/plugincontainer.h"
-#include "impl/plugineventdispatcher.h"
+#include "impl/runtime/iombriximpl.h"
+#include "impl/prt/orvaneprtimpl.h"
+#include "impl/container/plugincontainer.h"
+#include "ombrix-host/plugineventdispatcher.h"
 #include "orvaneutils/threadhelper.h"
 #include "prttestsupport.h"
 #include "qel/qellogger.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "configwriter.h"
-#include "impl/iplugincontainer.h"
-#include "impl/ombrix.h"
-#include "impl/ombrixconfig.h"
-#include "impl/plugineventdispatcher.h"
+#include "ombrix-host/iplugincontainer.h"
+#include "ombrix-host/ombrix.h"
+#include "impl/container/ombrixconfig.h"
+#include "ombrix-host/plugineventdispatcher.h"
 #include "ombrix/iombrix.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"

@@ -36,9 +36,9 @@
 #include <string>
 #include <thread>
 
-#include "impl/hangdetector.h"
-#include "impl/internal/prt_settingsbounds.h"
-#include "impl/orvaneprtimpl.h"
+#include "impl/prt/hangdetector.h"
+#include "impl/prt/prt_settingsbounds.h"
+#include "impl/prt/orvaneprtimpl.h"
 #include "orvaneutils/messagebox.h"
 #include "orvaneutils/threadhelper.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "impl/ombrix.h"
-#include "impl/orvaneprt.h"
+#include "ombrix-host/ombrix.h"
+#include "impl/prt/orvaneprt.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/threadhelper.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"

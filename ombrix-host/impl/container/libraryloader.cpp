@@ -1,0 +1,153 @@
+#include "impl/container/libraryloader.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "orvaneutils/fileutils.h"
+#include "orvaneutils/lock.h"
+#include "orvaneutils/stringutils.h"
+#include "orvaneutils/systemutils.h"
+
+namespace containerdetail {
+
+namespace {
+bool isRegularFile(const std::wstring& path)
+{
+    struct stat st{};
+    return ::stat(orvaneutils::toNarrowPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isAbsolute(const std::wstring& path) { return !path.empty() && (path[0] == L'/' || path[0] == L'\\'); }
+
+// The canonical path of a library file that exists. Plug-ins usually share a
+// few folders, so each folder is resolved once (realpath asks the file system
+// about every component) and a file that is no link is its folder's canonical
+// path plus its name.
+std::wstring canonicalLibraryPath(const std::wstring& path)
+{
+    static orvaneutils::Lock lock;
+    static std::map<std::wstring, std::wstring> folders OMBRIX_GUARDED_BY(lock);
+    std::string narrow = orvaneutils::toNarrowPath(path);
+    struct stat st{};
+    size_t slash = path.rfind(L'/');
+    if (slash == std::wstring::npos || ::lstat(narrow.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+        return orvaneutils::FileUtils::getCanonicalPath(path);
+    std::wstring folder = path.substr(0, slash + 1);
+    std::wstring canonicalFolder;
+    {
+        orvaneutils::LockGuard held(lock);
+        auto known = folders.find(folder);
+        if (known != folders.end()) canonicalFolder = known->second;
+    }
+    if (canonicalFolder.empty()) {
+        canonicalFolder = orvaneutils::FileUtils::getCanonicalPath(folder);
+        if (canonicalFolder.empty()) return orvaneutils::FileUtils::getCanonicalPath(path);
+        if (canonicalFolder.back() != L'/') canonicalFolder += L'/';
+        orvaneutils::LockGuard held(lock);
+        folders.emplace(folder, canonicalFolder);
+    }
+    return canonicalFolder + path.substr(slash + 1);
+}
+}  // namespace
+
+std::vector<std::wstring> libraryCandidates(const std::wstring& name, const std::wstring& manifestDir)
+{
+    using orvaneutils::FileUtils;
+    std::vector<std::wstring> out;
+    if (name.empty()) return out;
+    if (isAbsolute(name)) {
+        out.push_back(FileUtils::getAbsolutePath(name, L"/"));
+        return out;
+    }
+    auto add = [&](const std::wstring& dir) {
+        if (!isAbsolute(dir)) return;  // a relative folder would mean the current directory
+        std::wstring candidate = FileUtils::getAbsolutePath(name, dir);
+        for (const auto& c : out)
+            if (c == candidate) return;
+        out.push_back(candidate);
+    };
+    add(manifestDir);
+    for (const auto& dir : orvaneutils::SystemUtils::getDllSearchPaths())
+        add(dir);
+    add(FileUtils::getExecutableDirectory());
+    return out;
+}
+
+OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifestDir)
+{
+    OpenedLibrary result;
+    std::vector<std::wstring> candidates = libraryCandidates(name, manifestDir);
+    result.searched = candidates;
+    if (candidates.empty()) {
+        result.error = "no library path";
+        return result;
+    }
+    result.path = candidates.front();
+    // With one candidate (an absolute name) the loader itself tells whether
+    // the file is there; with several, the first that holds a file wins.
+    bool isFile = false;
+    if (candidates.size() > 1) {
+        for (const auto& c : candidates) {
+            if (isRegularFile(c)) {
+                result.path = c;
+                isFile = true;
+                break;
+            }
+        }
+    }
+    ::dlerror();
+    result.handle = ::dlopen(orvaneutils::toNarrowPath(result.path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (result.handle) {
+        isFile = true;
+    } else {
+        const char* reason = ::dlerror();
+        result.error = reason ? reason : "unknown error";
+    }
+    if (isFile) {
+        // A file: its folder is where later libraries may be found.
+        orvaneutils::SystemUtils::addDllSearchFolder(orvaneutils::FileUtils::getDirectory(result.path));
+    } else {
+        orvaneutils::SystemUtils::addDllSearchPath(result.path);
+    }
+    if (!result.handle) return result;
+    result.canonical = canonicalLibraryPath(result.path);
+    if (result.canonical.empty()) result.canonical = result.path;
+    return result;
+}
+
+void* findSymbol(void* handle, const char* symbol, std::string& error)
+{
+    error.clear();
+    if (!handle) {
+        error = "library not loaded";
+        return nullptr;
+    }
+    ::dlerror();
+    void* address = ::dlsym(handle, symbol);
+    if (!address) {
+        const char* reason = ::dlerror();
+        error = reason ? reason : std::string("symbol ") + symbol + " is null";
+    }
+    return address;
+}
+
+std::wstring describeSearch(const OpenedLibrary& library)
+{
+    if (library.searched.empty()) return L"no path to look at";
+    std::wstring text = L"looked at ";
+    for (size_t i = 0; i < library.searched.size(); ++i) text += (i ? L", " : L"") + library.searched[i];
+    return text;
+}
+
+const void* linkMapOf(void* handle)
+{
+    if (!handle) return nullptr;
+    link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
+    return map;
+}
+
+}  // namespace containerdetail
