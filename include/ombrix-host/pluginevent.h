@@ -9,7 +9,9 @@
 // run. Subclasses own their fields and free them in their destructors.
 #pragma once
 
-class __attribute__((visibility("default"))) PluginEvent {
+#include "ombrix-host/hostexport.h"
+
+class OMBRIX_HOST_API PluginEvent {
 public:
     virtual void execute() = 0;
     virtual ~PluginEvent() = 0;

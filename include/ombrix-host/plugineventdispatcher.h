@@ -27,10 +27,11 @@
 
 #include "ombrix-host/pluginevent.h"
 #include "orvaneutils/lock.h"
+#include "ombrix-host/hostexport.h"
 
 class IPluginContainer;
 
-class __attribute__((visibility("default"))) PluginEventDispatcher
+class OMBRIX_HOST_API PluginEventDispatcher
     : public std::enable_shared_from_this<PluginEventDispatcher> {
 public:
     PluginEventDispatcher();

@@ -40,11 +40,12 @@
 #include <string>
 
 #include "ombrix-host/iombrixconfig.h"
+#include "ombrix-host/hostexport.h"
 
 struct _xmlDoc;
 struct _xmlNode;
 
-class __attribute__((visibility("default"))) OmbrixConfig : public IOmbrixConfig {
+class OMBRIX_HOST_API OmbrixConfig : public IOmbrixConfig {
 public:
     OmbrixConfig();
     ~OmbrixConfig() override;

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "ombrix/iorvanecontext.h"
+#include "ombrix-host/hostexport.h"
 
-class __attribute__((visibility("default"))) OrvaneContext : public IOrvaneContext {
+class OMBRIX_HOST_API OrvaneContext : public IOrvaneContext {
 public:
     OrvaneContext() = default;
     ~OrvaneContext() override = default;

@@ -53,6 +53,7 @@
 #include "ombrix/iorvanecontext.h"
 #include "orvaneutils/commandlineobserver.h"
 #include "orvaneutils/lock.h"
+#include "ombrix-host/hostexport.h"
 
 // Orders GUIDs by Data1, Data2, Data3 (unsigned), then Data4 byte by byte.
 struct GuidCmp {
@@ -69,7 +70,7 @@ struct GuidCmp {
 
 typedef std::map<GUID, OrvanePluginList, GuidCmp> OrvaneInterfaceMap;
 
-class __attribute__((visibility("default"))) PluginContainer : public IPluginContainer,
+class OMBRIX_HOST_API PluginContainer : public IPluginContainer,
                                                                public std::enable_shared_from_this<PluginContainer>,
                                                                public orvaneutils::CommandLineObserver {
 public:

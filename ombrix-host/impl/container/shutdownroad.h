@@ -43,12 +43,13 @@
 #include "ombrix-host/orvanepluginmetadata.h"
 #include "ombrix-host/pluginevent.h"
 #include "qel/qellogger.h"
+#include "ombrix-host/hostexport.h"
 
 class PluginContainer;
 class PluginEventDispatcher;
 class OrvanePrt;
 
-class __attribute__((visibility("default"))) ShutdownRoad {
+class OMBRIX_HOST_API ShutdownRoad {
 public:
     // What the requests need of the runtime object. The container is held
     // weakly, as the runtime holds it.
@@ -121,7 +122,7 @@ private:
 // at most one plug-in, and events that plug-ins queue meanwhile run first.
 // The last step gives back the container's claim (the road keeps an exit's);
 // so does a step whose dispatcher has gone, or that is destroyed unrun.
-class __attribute__((visibility("default"))) shutdownPluginEvent final : public PluginEvent {
+class OMBRIX_HOST_API shutdownPluginEvent final : public PluginEvent {
 public:
     shutdownPluginEvent(std::shared_ptr<IPluginContainer> container, std::weak_ptr<PluginEventDispatcher> dispatcher,
                         bool signOut);
@@ -138,7 +139,7 @@ private:
 };
 
 // A plug-in (or the host, with ID -1) reports a deferred destruction done.
-class __attribute__((visibility("default"))) DestroyCompleteEvent final : public PluginEvent {
+class OMBRIX_HOST_API DestroyCompleteEvent final : public PluginEvent {
 public:
     DestroyCompleteEvent(std::shared_ptr<IPluginContainer> container, uint32_t pluginId);
     void execute() override;
@@ -149,7 +150,7 @@ private:
 };
 
 // Asks for the client to be started again (orvaneutils::SystemUtils).
-class __attribute__((visibility("default"))) relaunchEvent final : public PluginEvent {
+class OMBRIX_HOST_API relaunchEvent final : public PluginEvent {
 public:
     void execute() override;
 };

@@ -27,8 +27,9 @@
 #include "impl/runtime/mutex.h"
 #include "impl/prt/orvaneprt.h"
 #include "orvaneutils/messagebox.h"
+#include "ombrix-host/hostexport.h"
 
-class __attribute__((visibility("default"))) HangDetector : public std::enable_shared_from_this<HangDetector> {
+class OMBRIX_HOST_API HangDetector : public std::enable_shared_from_this<HangDetector> {
 public:
     static constexpr uint32_t kAnsweredSleepMs = 5000;
     static constexpr uint32_t kSleepIncrementMs = 2000;

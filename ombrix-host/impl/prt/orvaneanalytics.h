@@ -24,6 +24,7 @@
 #include "impl/prt/iorvaneversionsource.h"
 #include "orvaneutils/httpdownloadermsgqueue.h"
 #include "orvaneutils/lock.h"
+#include "ombrix-host/hostexport.h"
 
 struct AnalyticsEvent {
     std::wstring type;
@@ -33,7 +34,7 @@ struct AnalyticsEvent {
     std::wstring version;
 };
 
-class __attribute__((visibility("default"))) OrvaneAnalytics {
+class OMBRIX_HOST_API OrvaneAnalytics {
 public:
     static constexpr size_t kMaxQueuedWhileOff = 11;
     static constexpr uint32_t kDefaultBatchSize = 10;

@@ -50,6 +50,7 @@
 #include "orvaneutils/lock.h"
 #include "orvaneutils/processutils.h"
 #include "qel/qellogger.h"
+#include "ombrix-host/hostexport.h"
 
 namespace prt {
 struct CrashLaunchPlan;
@@ -63,7 +64,7 @@ struct ExceptionPointers {
     const ucontext_t* ContextRecord;
 };
 
-class __attribute__((visibility("default"))) OrvanePrtImpl : public OrvanePrt,
+class OMBRIX_HOST_API OrvanePrtImpl : public OrvanePrt,
                                                              public std::enable_shared_from_this<OrvanePrtImpl> {
 public:
     // `logger` receives every record of the launcher and of the crash handlers.

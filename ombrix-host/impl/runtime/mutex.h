@@ -13,8 +13,9 @@
 
 #include "orvaneutils/lock.h"
 #include "platform_export.h"
+#include "ombrix-host/hostexport.h"
 
-class __attribute__((visibility("default"))) OMBRIX_CAPABILITY("mutex") Mutex {
+class OMBRIX_HOST_API OMBRIX_CAPABILITY("mutex") Mutex {
 public:
     Mutex();
     ~Mutex();
@@ -29,7 +30,7 @@ private:
     std::recursive_mutex* m_section;
 };
 
-class __attribute__((visibility("default"))) OMBRIX_SCOPED_CAPABILITY ScopedLock {
+class OMBRIX_HOST_API OMBRIX_SCOPED_CAPABILITY ScopedLock {
 public:
     explicit ScopedLock(Mutex* mutex) OMBRIX_ACQUIRE(mutex);
     ~ScopedLock() OMBRIX_RELEASE();

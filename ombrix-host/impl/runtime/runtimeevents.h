@@ -15,11 +15,12 @@
 
 #include "com/bstr.h"
 #include "ombrix-host/pluginevent.h"
+#include "ombrix-host/hostexport.h"
 
 class IPluginContainer;
 struct OrvaneSelectionContextStruct;
 
-class __attribute__((visibility("default"))) notifyLoginEvent final : public PluginEvent {
+class OMBRIX_HOST_API notifyLoginEvent final : public PluginEvent {
 public:
     explicit notifyLoginEvent(std::shared_ptr<IPluginContainer> container);
     void execute() override;
@@ -29,7 +30,7 @@ private:
 };
 
 // Takes ownership of `message` (may be null).
-class __attribute__((visibility("default"))) sendBroadcastEvent final : public PluginEvent {
+class OMBRIX_HOST_API sendBroadcastEvent final : public PluginEvent {
 public:
     sendBroadcastEvent(std::shared_ptr<IPluginContainer> container, BSTR message);
     ~sendBroadcastEvent() override;
@@ -43,7 +44,7 @@ private:
 };
 
 // Hands a plug-in's own call back to it. Takes ownership of `text`.
-class __attribute__((visibility("default"))) DelegateLocalEvent final : public PluginEvent {
+class OMBRIX_HOST_API DelegateLocalEvent final : public PluginEvent {
 public:
     DelegateLocalEvent(std::shared_ptr<IPluginContainer> container, BSTR text, int32_t first, int32_t second,
                        uint32_t pluginId);
@@ -60,7 +61,7 @@ private:
     uint32_t m_pluginId;
 };
 
-class __attribute__((visibility("default"))) appStateChangedEvent final : public PluginEvent {
+class OMBRIX_HOST_API appStateChangedEvent final : public PluginEvent {
 public:
     appStateChangedEvent(std::shared_ptr<IPluginContainer> container, int32_t state);
     void execute() override;
@@ -71,7 +72,7 @@ private:
 };
 
 // Takes ownership of `text`.
-class __attribute__((visibility("default"))) defaultActionEvent final : public PluginEvent {
+class OMBRIX_HOST_API defaultActionEvent final : public PluginEvent {
 public:
     defaultActionEvent(std::shared_ptr<IPluginContainer> container,
                        std::shared_ptr<OrvaneSelectionContextStruct> context, BSTR text);
