@@ -35,12 +35,12 @@ struct ToolSwitchState {
 };
 
 // The tool's file name for a trigger source: the windowless variant for 4.
-OMBRIX_PRT_API const char* toolFileName(int32_t triggerSource);
+OMBRIX_HOST_API const char* toolFileName(int32_t triggerSource);
 
 // The switches in their fixed order, each its own argument, written into
 // `out` as pointers to constant texts and to `triggerSwitch` (which receives
 // "/eTriggerSrc:<n>"). Returns how many.
-OMBRIX_PRT_API size_t composeToolSwitches(const ToolSwitchState& state, char (&triggerSwitch)[32],
+OMBRIX_HOST_API size_t composeToolSwitches(const ToolSwitchState& state, char (&triggerSwitch)[32],
                                           const char* out[kMaxToolArguments]);
 
 // Lower-case hexadecimal without prefix or leading zeros, zero-terminated.

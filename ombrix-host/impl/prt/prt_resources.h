@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#define OMBRIX_PRT_API __attribute__((visibility("default")))
+#include "ombrix-host/hostexport.h"
 
 namespace prt {
 
@@ -28,19 +28,19 @@ struct HangTexts {
 };
 
 // The library's module handle: the address at which it is loaded.
-OMBRIX_PRT_API void* ownModuleHandle();
+OMBRIX_HOST_API void* ownModuleHandle();
 
 // The 32 languages, English among them, in the order of the resource list.
-OMBRIX_PRT_API const std::vector<HangTexts>& hangTexts();
+OMBRIX_HOST_API const std::vector<HangTexts>& hangTexts();
 
 // The resource document of a language file name ("OBRRES_DE"): UTF-8 with a
 // byte-order mark, root `obr`. Empty for a name the library does not carry.
-OMBRIX_PRT_API std::string resourceDocument(const std::wstring& languageFileName);
+OMBRIX_HOST_API std::string resourceDocument(const std::wstring& languageFileName);
 
 // "OBRRES_" + each tag, in the order of hangTexts().
-OMBRIX_PRT_API std::vector<std::wstring> resourceDocumentNames();
+OMBRIX_HOST_API std::vector<std::wstring> resourceDocumentNames();
 
 // Registers the string tables with the session (again); done at load time.
-OMBRIX_PRT_API void registerHangTexts();
+OMBRIX_HOST_API void registerHangTexts();
 
 }  // namespace prt
