@@ -27,6 +27,7 @@
 
 struct IOmbrix;
 struct OrvaneSelectionContextStruct;
+class UiRules;
 
 class IPluginContainer {
 public:
@@ -95,6 +96,12 @@ public:
         (void)module;
         return -1;
     }
+
+    // After the slot table: the rules object behind slots 17 and 18, which
+    // the facades' rule step and rule registration use; null for a container
+    // that keeps none, whose rules are then read from those two slots. UI
+    // thread.
+    virtual UiRules* uiRules() { return nullptr; }
 
     // The one shutdown event a shutdown works with. Two such events queued at
     // once would each find the other queued and only renew itself, so a

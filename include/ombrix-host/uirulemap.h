@@ -7,13 +7,16 @@
 // map (which drops the call); the rule step treats it like a missing action.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-typedef std::map<std::wstring, std::wstring> UiRuleAttributes;
-typedef std::map<std::wstring, std::vector<UiRuleAttributes>> UiRuleMap;
+// Both order their names by plain wide-character comparison; a name can be
+// looked up as a std::wstring_view without a copy.
+typedef std::map<std::wstring, std::wstring, std::less<>> UiRuleAttributes;
+typedef std::map<std::wstring, std::vector<UiRuleAttributes>, std::less<>> UiRuleMap;
 
 // The placeholder holds one attribute named by the single character U+0000,
 // which neither an XML attribute nor a zero-terminated text can produce.

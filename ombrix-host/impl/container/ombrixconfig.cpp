@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "impl/runtime/uirules.h"
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
@@ -655,20 +656,17 @@ void OmbrixConfig::processMessage(const std::wstring& method, xmlNode* first)
                     L" seems to appear more than once in the UE configuration file, skipping second occurrence.");
         return;
     }
+    std::vector<UiRule> rules;
     for (xmlNode* condition = first; condition; condition = condition->next) {
         if (!isElement(condition, "condition")) continue;
-        (*m_conditionMethodMap)[method].push_back(attributeMap(condition));
-        processActions(method, condition->children);
+        rules.push_back({attributeMap(condition), processActions(condition->children)});
     }
+    UiRules::storeFileRules(*m_conditionMethodMap, *m_actionMethodMap, method, rules);
 }
 
-void OmbrixConfig::processActions(const std::wstring& method, xmlNode* first)
+std::optional<UiRuleAttributes> OmbrixConfig::processActions(xmlNode* first)
 {
-    for (xmlNode* action = first; action; action = action->next) {
-        if (!isElement(action, "action")) continue;
-        (*m_actionMethodMap)[method].push_back(attributeMap(action));
-        return;
-    }
-    // Keeps entry i of the action list paired with condition i.
-    (*m_actionMethodMap)[method].push_back(makeNoActionPlaceholder());
+    for (xmlNode* action = first; action; action = action->next)
+        if (isElement(action, "action")) return attributeMap(action);
+    return std::nullopt;
 }

@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ombrix-host/iombrixconfig.h"
@@ -109,7 +110,8 @@ private:
     void loadThirdPartyPlugins();
     void processUIConfigFile(_xmlNode* first);
     void processMessage(const std::wstring& method, _xmlNode* first);
-    void processActions(const std::wstring& method, _xmlNode* first);
+    // The first action among a condition's children; none without one.
+    std::optional<UiRuleAttributes> processActions(_xmlNode* first);
 
     std::wstring m_defaultProductMode;
     std::shared_ptr<UiRuleMap> m_conditionMethodMap;

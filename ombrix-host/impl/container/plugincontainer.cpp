@@ -99,8 +99,6 @@ void PluginContainer::initializeOnUiThread(IOmbrix* runtime, const std::shared_p
 {
     OMBRIX_ASSERT_UI_THREAD();
     if (config) {
-        m_configConditionMethodMap = config->getConditionMethodMap();
-        m_configActionMethodMap = config->getActionMethodMap();
         try {
             loadPlugins(config, runtime);
         } catch (const std::exception& e) {
@@ -118,8 +116,7 @@ void PluginContainer::initializeOnUiThread(IOmbrix* runtime, const std::shared_p
 
 void PluginContainer::loadPlugins(const std::shared_ptr<IOmbrixConfig>& config, IOmbrix* runtime)
 {
-    m_conditionMethodMap = copyUiRuleMap(m_configConditionMethodMap);
-    m_actionMethodMap = copyUiRuleMap(m_configActionMethodMap);
+    m_uiRules.load(config->getConditionMethodMap(), config->getActionMethodMap());
 
     OrvanePluginList core = config->getCorePlugins();
     if (!core) core = std::make_shared<OrvanePluginVector>();
@@ -554,13 +551,19 @@ int32_t PluginContainer::getPluginIdByModule(const void* module)
 std::shared_ptr<UiRuleMap> PluginContainer::getConditionMethodMap()
 {
     OMBRIX_ASSERT_UI_THREAD();
-    return m_conditionMethodMap;
+    return m_uiRules.conditionMap();
 }
 
 std::shared_ptr<UiRuleMap> PluginContainer::getActionMethodMap()
 {
     OMBRIX_ASSERT_UI_THREAD();
-    return m_actionMethodMap;
+    return m_uiRules.actionMap();
+}
+
+UiRules* PluginContainer::uiRules()
+{
+    OMBRIX_ASSERT_UI_THREAD();
+    return &m_uiRules;
 }
 
 bool PluginContainer::allPluginsInitialised() { return m_initialised.load(); }
@@ -601,8 +604,7 @@ bool PluginContainer::isCurrentlyLoggingOut() { return m_road.isCurrentlyLogging
 void PluginContainer::resetRuleMaps()
 {
     OMBRIX_ASSERT_UI_THREAD();
-    m_conditionMethodMap = copyUiRuleMap(m_configConditionMethodMap);
-    m_actionMethodMap = copyUiRuleMap(m_configActionMethodMap);
+    m_uiRules.reset();
 }
 
 void PluginContainer::prunePlugins(bool keepNonCore)

@@ -50,6 +50,7 @@
 #include "ombrix-host/iplugincontainer.h"
 #include "ombrix-host/orvanepluginmetadata.h"
 #include "impl/container/shutdownroad.h"
+#include "impl/runtime/uirules.h"
 #include "ombrix/iorvanecontext.h"
 #include "orvaneutils/commandlineobserver.h"
 #include "orvaneutils/lock.h"
@@ -99,6 +100,7 @@ public:
     int32_t getPluginIdByDllName(const std::wstring& path) override;
     std::shared_ptr<UiRuleMap> getConditionMethodMap() override;
     std::shared_ptr<UiRuleMap> getActionMethodMap() override;
+    UiRules* uiRules() override;
     bool allPluginsInitialised() override;
     void onDestroyComplete(uint32_t pluginId) override;
     void setConditionEvaluator(IConditionEvaluator* evaluator) override;
@@ -180,10 +182,9 @@ private:
     std::vector<void*> m_providerModules;
     std::vector<std::wstring> m_injectedProviderNames;
     std::vector<std::wstring> m_attemptedProviderNames;
-    std::shared_ptr<UiRuleMap> m_configConditionMethodMap;
-    std::shared_ptr<UiRuleMap> m_configActionMethodMap;
-    std::shared_ptr<UiRuleMap> m_conditionMethodMap;
-    std::shared_ptr<UiRuleMap> m_actionMethodMap;
+    // The rules file's rules and those registered at run time; slots 17 and
+    // 18 hand out its maps.
+    UiRules m_uiRules;
     std::shared_ptr<OrvaneInterfaceMap> m_interfaceMap;
     IOmbrix* m_runtime = nullptr;
     std::shared_ptr<OrvaneProductModeMap> m_productModes;

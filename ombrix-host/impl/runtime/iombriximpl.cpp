@@ -16,6 +16,7 @@
 #include "impl/prt/orvaneprt.h"
 #include "ombrix-host/plugineventdispatcher.h"
 #include "impl/runtime/runtimeevents.h"
+#include "impl/runtime/uirules.h"
 #include "impl/container/shutdownroad.h"
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/logger.h"
@@ -129,27 +130,6 @@ UiRuleAttributes copyRuleAttributes(const OrvaneRuleAttributeMap* map)
     if (!map) return copy;
     for (const auto& [name, value] : *map) copy[name ? name : L""] = value ? value : L"";
     return copy;
-}
-
-// Replaces the actions of the first equal condition, or adds the rule. The
-// action list is first brought to the condition list's length ("no action"
-// for a condition without one), so that entry i stays condition i's.
-void addUiRule(IPluginContainer& container, const std::wstring& method, const UiRuleAttributes& condition,
-               const UiRuleAttributes& action)
-{
-    std::shared_ptr<UiRuleMap> conditionMap = container.getConditionMethodMap();
-    std::shared_ptr<UiRuleMap> actionMap = container.getActionMethodMap();
-    if (!conditionMap || !actionMap) return;  // the container never loaded a configuration
-    std::vector<UiRuleAttributes>& conditions = (*conditionMap)[method];
-    std::vector<UiRuleAttributes>& actions = (*actionMap)[method];
-    actions.resize(conditions.size(), makeNoActionPlaceholder());
-    auto equal = std::find(conditions.begin(), conditions.end(), condition);
-    if (equal != conditions.end()) {
-        actions[static_cast<size_t>(equal - conditions.begin())] = action;
-        return;
-    }
-    conditions.push_back(condition);
-    actions.push_back(action);
 }
 
 void toSystemTime(const struct timespec& when, SYSTEMTIME* out)

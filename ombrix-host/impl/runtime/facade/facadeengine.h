@@ -29,11 +29,13 @@
 // Everything runs on the runtime (UI) thread and takes no lock of its own.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -45,7 +47,7 @@
 #include "ombrix-host/iplugincontainer.h"
 #include "ombrix-host/pluginevent.h"
 #include "ombrix-host/plugineventdispatcher.h"
-#include "ombrix-host/uirulemap.h"
+#include "impl/runtime/uirules.h"
 #include "ombrix/iorvaneplugin.h"
 #include "ryx/threadutils.h"
 
@@ -158,11 +160,6 @@ OMBRIX_HOST_API IUnknown* ownerOf(IPluginContainer& container, uint32_t route, c
 // _wtoi, clamped to the 32-bit range: leading white space, an optional sign,
 // decimal digits up to the first other character; 0 without digits.
 OMBRIX_HOST_API int32_t ruleNumber(const std::wstring& text);
-// The text a wide-string argument holds for a rule condition (null reads as empty).
-inline bool ruleTextEquals(const wchar_t* argument, const std::wstring& value)
-{
-    return argument ? value == argument : value.empty();
-}
 // Logs an exception that a plug-in let escape from a queued call.
 OMBRIX_HOST_API void logEscapedException(const char* implName, const char* method, const char* what);
 
@@ -404,60 +401,41 @@ template <class Method, class Values>
 bool applyRules(IPluginContainer* container, FacadeRuntime* runtime, Values& values, std::vector<std::wstring>& texts)
 {
     if (!container) return true;
-    std::shared_ptr<UiRuleMap> conditionMap = container->getConditionMethodMap();
-    if (!conditionMap) return true;
-    auto conditions = conditionMap->find(Method::ruleName);
-    if (conditions == conditionMap->end()) return true;
+    const RuleTable& table = *Method::rules;
+    UiRuleLookup lookup(*container, Method::ruleName, Method::rules);
+    const UiMethodRules* rules = lookup.get();
+    if (!rules) return true;
     logRuleStep(runtime, siteOf<Method>, RuleRecord::PossibleActions);
 
-    const RuleTable& table = *Method::rules;
-    size_t matched = conditions->second.size();
-    for (size_t i = 0; i < conditions->second.size() && matched == conditions->second.size(); ++i) {
-        const UiRuleAttributes& condition = conditions->second[i];
-        bool all = true;
-        for (const RuleKey& key : table.conditions) {
-            auto wanted = condition.find(key.name);
-            if (wanted == condition.end()) continue;
-            withElement(values, key.arg, [&](auto& arg) {
-                if constexpr (isWideText<std::remove_cvref_t<decltype(arg)>>)
-                    if (!ruleTextEquals(arg, wanted->second)) all = false;
-            });
-            if (!all) break;
-        }
-        if (all) matched = i;
-    }
-    if (matched == conditions->second.size()) return true;
+    // The call's text for each condition key, in the table's order.
+    std::array<std::wstring_view, Method::rules->conditions.size()> arguments{};
+    for (size_t j = 0; j < arguments.size(); ++j)
+        withElement(values, table.conditions[j].arg, [&](auto& arg) {
+            if constexpr (isWideText<std::remove_cvref_t<decltype(arg)>>)
+                if (arg) arguments[j] = std::wstring_view(arg);
+        });
+    const UiRuleAnswer answer = rules->answer(arguments);
+    if (!answer.matched) return true;
     logRuleStep(runtime, siteOf<Method>, RuleRecord::MatchingCondition);
-
-    std::shared_ptr<UiRuleMap> actionMap = container->getActionMethodMap();
-    const UiRuleAttributes* action = nullptr;
-    if (actionMap) {
-        auto actions = actionMap->find(Method::ruleName);
-        if (actions != actionMap->end() && matched < actions->second.size() &&
-            !isNoActionPlaceholder(actions->second[matched]))
-            action = &actions->second[matched];
-    }
-    if (!action) {
+    if (answer.kind == UiRuleAnswer::Kind::None) {
         logRuleStep(runtime, siteOf<Method>, RuleRecord::Inconsistency);
         return true;
     }
-    if (action->empty()) return false;
+    if (answer.kind == UiRuleAnswer::Kind::Drop) return false;
 
     // Substituted texts are copied for the length of the call: a plug-in that
     // registers a rule while it handles the call must not free what it reads.
-    texts.reserve(table.actions.size());
-    for (const RuleKey& key : table.actions) {
-        auto value = action->find(key.name);
-        if (value == action->end()) continue;
-        withElement(values, key.arg, [&](auto& arg) {
+    texts.reserve(answer.overrides.size());
+    for (const UiRuleOverride& set : answer.overrides) {
+        withElement(values, set.arg, [&](auto& arg) {
             using T = std::remove_cvref_t<decltype(arg)>;
             if constexpr (isWideText<T>) {
-                if (key.use == RuleUse::Text) {
-                    texts.push_back(value->second);
+                if (set.use == RuleUse::Text) {
+                    texts.push_back(set.text);
                     arg = const_cast<T>(texts.back().c_str());
                 }
             } else if constexpr (std::is_integral_v<T>) {
-                if (key.use == RuleUse::Number || key.use == RuleUse::Bool) setNumber(arg, ruleNumber(value->second));
+                if (set.use == RuleUse::Number || set.use == RuleUse::Bool) setNumber(arg, set.number);
             }
         });
     }
