@@ -11,12 +11,20 @@
 
 // ---------------------------------------------------------------- one method
 
+namespace {
+
+uint64_t lengthBit(size_t length) { return uint64_t{1} << (length < 63 ? length : 63); }
+
+}  // namespace
+
 UiMethodRules::UiMethodRules(const facade::RuleTable* table, const std::vector<UiRuleAttributes>& conditions,
                              const std::vector<UiRuleAttributes>* actions)
     : m_table(table)
 {
     if (!table) return;
     m_byKey.resize(table->conditions.size());
+    m_naming.resize(table->conditions.size());
+    m_lengths.resize(table->conditions.size());
     m_conditions.reserve(conditions.size());
     m_actions.reserve(conditions.size());
     for (size_t i = 0; i < conditions.size(); ++i) {
@@ -25,7 +33,7 @@ UiMethodRules::UiMethodRules(const facade::RuleTable* table, const std::vector<U
     }
     // Counted first, so that each condition is filed under its rarest value.
     for (const Condition& condition : m_conditions)
-        for (const auto& [key, text] : condition.values) ++m_byKey[key][text].naming;
+        for (const auto& [key, text] : condition.values) ++m_naming[key][text];
     for (size_t i = 0; i < m_conditions.size(); ++i) index(static_cast<uint32_t>(i));
 }
 
@@ -66,12 +74,17 @@ void UiMethodRules::index(uint32_t at)
         m_unkeyed.push_back(at);
         return;
     }
-    Slot* rarest = nullptr;
-    for (const auto& [key, text] : condition.values) {
-        Slot& slot = m_byKey[key].find(std::wstring_view(text))->second;
-        if (!rarest || slot.naming < rarest->naming) rarest = &slot;
+    const std::pair<uint32_t, std::wstring>* rarest = nullptr;
+    uint32_t fewest = UINT32_MAX;
+    for (const auto& value : condition.values) {
+        uint32_t naming = m_naming[value.first].find(std::wstring_view(value.second))->second;
+        if (naming < fewest) {
+            rarest = &value;
+            fewest = naming;
+        }
     }
-    rarest->indexed.push_back(at);
+    m_byKey[rarest->first][rarest->second].push_back(at);
+    m_lengths[rarest->first] |= lengthBit(rarest->second.size());
 }
 
 void UiMethodRules::append(const UiRuleAttributes& condition, const UiRuleAttributes* action)
@@ -79,7 +92,7 @@ void UiMethodRules::append(const UiRuleAttributes& condition, const UiRuleAttrib
     if (!m_table) return;
     m_conditions.push_back(resolveCondition(condition));
     m_actions.push_back(resolveAction(action));
-    for (const auto& [key, text] : m_conditions.back().values) ++m_byKey[key][text].naming;
+    for (const auto& [key, text] : m_conditions.back().values) ++m_naming[key][text];
     index(static_cast<uint32_t>(m_conditions.size() - 1));
 }
 
@@ -114,9 +127,9 @@ UiRuleAnswer UiMethodRules::answer(std::span<const std::wstring_view> texts) con
     };
     scan(m_unkeyed);
     for (size_t key = 0; key < m_byKey.size() && key < texts.size(); ++key) {
-        if (m_byKey[key].empty()) continue;
+        if (!(m_lengths[key] & lengthBit(texts[key].size()))) continue;
         auto slot = m_byKey[key].find(texts[key]);
-        if (slot != m_byKey[key].end()) scan(slot->second.indexed);
+        if (slot != m_byKey[key].end()) scan(slot->second);
     }
     if (first == UINT32_MAX) return out;
     out.matched = true;

@@ -101,17 +101,18 @@ private:
         ActionState state = ActionState::Missing;
         std::vector<UiRuleOverride> overrides;
     };
+    // Not noexcept, so that the tables keep each entry's hash: a look-up then
+    // compares hashes, not texts, along a bucket.
     struct TextHash {
         using is_transparent = void;
-        size_t operator()(std::wstring_view text) const noexcept { return std::hash<std::wstring_view>{}(text); }
+        size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
     };
-    // The conditions that name one value of one key: how many do, and those
-    // of them indexed here (in list order).
-    struct Slot {
-        uint32_t naming = 0;
-        std::vector<uint32_t> indexed;
-    };
-    using KeyIndex = std::unordered_map<std::wstring, Slot, TextHash, std::equal_to<>>;
+    // Per value of one key: the conditions filed under it, in list order;
+    // how many conditions name it.
+    template <class T>
+    using ByText = std::unordered_map<std::wstring, T, TextHash, std::equal_to<>>;
+    using KeyIndex = ByText<std::vector<uint32_t>>;
+    using KeyCount = ByText<uint32_t>;
 
     Condition resolveCondition(const UiRuleAttributes& condition) const;
     Action resolveAction(const UiRuleAttributes* action) const;
@@ -122,7 +123,14 @@ private:
     const facade::RuleTable* m_table;
     std::vector<Condition> m_conditions;
     std::vector<Action> m_actions;  // one per condition
-    std::vector<KeyIndex> m_byKey;  // one per condition key of the table
+    // One of each per condition key of the table. A key under which nothing
+    // is filed is not looked at.
+    std::vector<KeyIndex> m_byKey;
+    std::vector<KeyCount> m_naming;
+    // Per key, bit n set when a text of length n (63 and longer: bit 63) is
+    // filed under it: most calls that meet no condition are told so without
+    // hashing their text.
+    std::vector<uint64_t> m_lengths;
     std::vector<uint32_t> m_unkeyed;  // conditions that name none of the keys: they meet every call
 };
 

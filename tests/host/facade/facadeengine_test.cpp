@@ -741,6 +741,22 @@ TEST_F(FacadeEngine, RuleAddedToTheLiveMapAppliesFromTheNextCall)
     EXPECT_EQ(plugin(0).calls[1].number, 99);
 }
 
+// A container of the caller's own keeps no rules object: a registration goes
+// into the maps its slots hand out, in their format, and the next call meets it.
+TEST_F(FacadeEngine, RuleRegisteredWithACallersOwnContainerGoesIntoItsMapsAndApplies)
+{
+    ASSERT_EQ(container->uiRules(), nullptr);
+    (*container->conditions)[L"ruled"] = {attrs({{L"kind", L"z"}})};  // without an action
+    addUiRule(*container, L"ruled", attrs({{L"label", L"b"}}), attrs({{L"number", L"5"}}));
+    EXPECT_EQ((*container->actions)[L"ruled"],
+              (std::vector<UiRuleAttributes>{makeNoActionPlaceholder(), attrs({{L"number", L"5"}})}));
+    ruledCall(0, L"a", L"b");
+    ruledCall(0, L"z", L"b");
+    ASSERT_EQ(plugin(0).calls.size(), 2u);
+    EXPECT_EQ(plugin(0).calls[0].number, 5);
+    EXPECT_EQ(plugin(0).calls[1].number, 7);  // the first condition matches and has no action
+}
+
 // A plug-in that replaces the rules while it handles a rewritten call must
 // still read the texts the rule gave it.
 class RuleChangingPlugin final : public FakePlugin {

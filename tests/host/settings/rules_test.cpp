@@ -159,6 +159,29 @@ TEST_F(UiRuleRegistration, ConditionsCompareWholeAndActionsStayPairedByIndex)
     EXPECT_EQ(*actions, actionsBefore);
 }
 
+// The container's maps are its rules: what a holder changes through them,
+// even after a call has read them, applies to the next call, and so does a
+// registration made after it.
+TEST_F(UiRuleRegistration, AChangeThroughHeldMapsAppliesFromTheNextCall)
+{
+    auto conditions = host->container()->getConditionMethodMap();
+    auto actions = host->container()->getActionMethodMap();
+    (*conditions)[L"addToolbarButton"] = {{{L"toolbarType", L"main"}}};
+    (*actions)[L"addToolbarButton"] = {{{L"commandMetadata", L"first"}}};
+    addButton(L"main", L"compose");
+    (*actions)[L"addToolbarButton"][0] = {{L"commandMetadata", L"second"}};
+    addButton(L"main", L"compose");
+    conditions.reset();
+    actions.reset();
+    OrvaneRuleAttributeMap condition{{L"toolbarType", L"conversation"}};
+    OrvaneRuleAttributeMap rewrite{{L"commandMetadata", L"third"}};
+    runtime->registerUiRule(L"addToolbarButton", &condition, &rewrite);
+    addButton(L"conversation", L"compose");
+    addButton(L"main", L"compose");
+    EXPECT_EQ(received(), (std::vector<std::string>{"type=main metadata=first", "type=main metadata=second",
+                                                    "type=conversation metadata=third", "type=main metadata=second"}));
+}
+
 TEST_F(UiRuleRegistration, RegisteredRulesGoWhenTheShutdownQueueIsFilled)
 {
     OrvaneRuleAttributeMap condition{{L"toolbarType", L"main"}};
