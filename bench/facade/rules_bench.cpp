@@ -5,7 +5,8 @@
 // a UI rules file as a deployment writes one: N conditions on the method's
 // two keys, toolbarType="main" (which the call matches) and
 // commandMetadata="legacy-<i>" (which it never does), each with an action.
-// So every condition is looked at and none matches.
+// So every condition meets the call on one key and none matches: a step that
+// tests the conditions one by one tests them all.
 //
 // A host reads one rules file, so each rule count is its own process (a
 // fresh host per sample): the parent starts children for 0, 10 and 1,000
