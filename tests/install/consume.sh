@@ -45,22 +45,13 @@ awk '
 [ -s "$src/main.cpp" ] || fail "no code between <!-- client-snippet:begin --> and <!-- client-snippet:end --> in $readme"
 cp "$here/install_sender.cpp" "$here/install_receiver.cpp" "$here/consumer/CMakeLists.txt" "$src/"
 
-# The CMake package.
-cmake -S "$src" -B "$work/cmake" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_CXX_FLAGS="$warnings $flags" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
-  -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; fail "configuring with find_package(Ombrix)"; }
-found=$(sed -n 's/^Ombrix_DIR:PATH=//p' "$work/cmake/CMakeCache.txt")
-[ "$found" = "$prefix/$libdir/cmake/Ombrix" ] || fail "find_package(Ombrix) found '$found', not the installed package"
-cmake --build "$work/cmake" -j"$jobs" >>"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; fail "building with the CMake package"; }
-step "built with find_package(Ombrix) and ombrix_plugin()"
-
 # pkg-config, the installed files' only source of paths and flags.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig
 pc=$work/pkgconfig
 mkdir -p "$pc"
 pclibdir=$(pkg-config --variable=libdir ombrix)
 [ "$(readlink -f "$pclibdir")" = "$(readlink -f "$prefix/$libdir")" ] || fail "ombrix.pc names the libdir '$pclibdir'"
-# The three compilations run side by side.
+# The three compilations run side by side, and beside the CMake build below.
 # shellcheck disable=SC2046,SC2086
 (
   pids=()
@@ -75,7 +66,19 @@ pclibdir=$(pkg-config --variable=libdir ombrix)
   built=0
   for pid in "${pids[@]}"; do wait "$pid" || built=1; done
   exit $built
-) >"$pc.log" 2>&1 || { cat "$pc.log" >&2; fail "building with pkg-config"; }
+) >"$pc.log" 2>&1 &
+pkgconfig_build=$!
+
+# The CMake package.
+cmake -S "$src" -B "$work/cmake" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$warnings $flags" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+  -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; fail "configuring with find_package(Ombrix)"; }
+found=$(sed -n 's/^Ombrix_DIR:PATH=//p' "$work/cmake/CMakeCache.txt")
+[ "$found" = "$prefix/$libdir/cmake/Ombrix" ] || fail "find_package(Ombrix) found '$found', not the installed package"
+cmake --build "$work/cmake" -j"$jobs" >>"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; fail "building with the CMake package"; }
+step "built with find_package(Ombrix) and ombrix_plugin()"
+
+wait "$pkgconfig_build" || { cat "$pc.log" >&2; fail "building with pkg-config"; }
 step "built with pkg-config"
 
 # Runs one build's client on a configuration that names its plug-ins.
