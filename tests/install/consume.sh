@@ -19,6 +19,8 @@ jobs=$(nproc)
 mkdir -p "$parent"
 work=$(mktemp -d "$parent/consume.XXXXXX")
 warnings="-Wall -Wextra -Wpedantic -Werror"
+# Optimised as a plug-in author builds, so that a missing -fno-optimize-sibling-calls would show.
+optimise="-O2 -g"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -55,11 +57,11 @@ pclibdir=$(pkg-config --variable=libdir ombrix)
 # shellcheck disable=SC2046,SC2086
 (
   pids=()
-  "$cxx" $warnings $flags $(pkg-config --cflags ombrix) -o "$pc/client" "$src/main.cpp" \
+  "$cxx" $optimise $warnings $flags $(pkg-config --cflags ombrix) -o "$pc/client" "$src/main.cpp" \
     $(pkg-config --libs ombrix) -Wl,-rpath,"$pclibdir" &
   pids+=($!)
   for plugin in install_sender install_receiver; do
-    "$cxx" $warnings $flags $(pkg-config --cflags ombrix-plugin) -shared -o "$pc/$plugin.so" "$src/$plugin.cpp" \
+    "$cxx" $optimise $warnings $flags $(pkg-config --cflags ombrix-plugin) -shared -o "$pc/$plugin.so" "$src/$plugin.cpp" \
       $(pkg-config --libs ombrix-plugin) &
     pids+=($!)
   done
@@ -128,7 +130,9 @@ XML
     cat "$dir/client.out" "$dir/log" >&2 || true
     fail "$kind: the client ended with status $status, not 0"
   fi
-  # Plug-in 0 is the receiver, 1 the sender: the pane carries the caller's ID.
+  # Plug-in 0 is the receiver, 1 the sender: the pane carries the caller's ID
+  # (ff when the runtime could not tell who called: a plug-in built without the
+  # package's flags).
   local expected="registerStatusBarPane statusBar=ffffffff pane=01000001 metadata=installed-sdk master=1"
   if [ "$(cat "$dir/record" 2>/dev/null)" != "$expected" ]; then
     echo "expected: $expected" >&2
