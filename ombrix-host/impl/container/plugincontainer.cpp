@@ -7,9 +7,12 @@
 #include "impl/container/internal/plugincontainerhelpers.h"
 #include "impl/container/internal/pluginguard.h"
 #include "impl/container/orvanecontext.h"
+#include "impl/logsource.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 
 using namespace containerdetail;
+
+OMBRIX_LOG_SOURCE(ombrixlog::kPluginContainer);
 
 PluginContainer::PluginContainer(std::shared_ptr<IOrvaneContext> context)
     : m_context(context ? std::move(context) : std::make_shared<OrvaneContext>()),
@@ -78,8 +81,8 @@ std::vector<CComPtr<IOrvanePlugin>> PluginContainer::orvanePluginsToPointers(con
         if (IOrvanePlugin* object = plugin->instance) {
             result.emplace_back(object);
         } else {
-            logText(
-                2, __LINE__, "PluginContainer::orvanePluginsToPointers",
+            OMBRIX_LOG(
+                s_logger, 2, "PluginContainer::orvanePluginsToPointers",
                 L"Plugin " + plugin->name + L" is not valid. It is either not yet loaded or has not yet been pruned.");
         }
     }

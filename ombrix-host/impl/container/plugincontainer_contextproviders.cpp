@@ -9,11 +9,14 @@
 #include "impl/container/internal/plugincontainerhelpers.h"
 #include "impl/container/internal/pluginguard.h"
 #include "impl/container/libraryloader.h"
+#include "impl/logsource.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"
 
 using namespace containerdetail;
+
+OMBRIX_LOG_SOURCE(ombrixlog::kPluginContainer);
 
 namespace {
 
@@ -57,32 +60,33 @@ void PluginContainer::populateContext(OrvanePluginList plugins)
         const std::wstring& name = provider.file;
         containerdetail::OpenedLibrary library = containerdetail::openLibrary(name, provider.manifestDir);
         if (!library.handle) {
-            logText(2, __LINE__, kFunction, L"Context Provider could not be loaded: " + name);
-            logText(2, __LINE__, kFunction,
-                    L"The context provider " + name + L" was not loaded (" + containerdetail::describeSearch(library) +
-                        L"): " + orvaneutils::toWidePath(library.error));
+            OMBRIX_LOG(s_logger, 2, kFunction, L"Context Provider could not be loaded: " + name);
+            OMBRIX_LOG(s_logger, 2, kFunction,
+                       L"The context provider " + name + L" was not loaded (" +
+                           containerdetail::describeSearch(library) + L"): " + orvaneutils::toWidePath(library.error));
             continue;
         }
-        logText(4, __LINE__, kFunction, L"Context Provider Loaded: " + name);
+        OMBRIX_LOG(s_logger, 4, kFunction, L"Context Provider Loaded: " + name);
         m_providerModules.push_back(library.handle);
 
         std::string error;
         auto getFactory =
             reinterpret_cast<OrvaneGetFactoryFn>(containerdetail::findSymbol(library.handle, "GetFactory", error));
         if (!getFactory) {
-            logText(2, __LINE__, kFunction, L"Context Provider does not contain injection method: " + name);
-            logText(2, __LINE__, kFunction,
-                    L"The context provider " + library.path + L" exports no GetFactory: " + orvaneutils::toWidePath(error));
+            OMBRIX_LOG(s_logger, 2, kFunction, L"Context Provider does not contain injection method: " + name);
+            OMBRIX_LOG(s_logger, 2, kFunction,
+                       L"The context provider " + library.path + L" exports no GetFactory: " +
+                           orvaneutils::toWidePath(error));
             continue;
         }
-        logText(4, __LINE__, kFunction, L"Context Provider Injection: " + name);
+        OMBRIX_LOG(s_logger, 4, kFunction, L"Context Provider Injection: " + name);
         try {
             const wchar_t* factoryName = nullptr;
             uintptr_t value = 0;
             getFactory(&factoryName, &value);
             if (!factoryName) {
                 // The context takes no null name; such a provider delivered nothing.
-                logText(2, __LINE__, kFunction, L"Context Provider returned no name from injection method: " + name);
+                OMBRIX_LOG(s_logger, 2, kFunction, L"Context Provider returned no name from injection method: " + name);
                 continue;
             }
             BSTR copy = SysAllocString(factoryName);
@@ -95,14 +99,14 @@ void PluginContainer::populateContext(OrvanePluginList plugins)
             }
             SysFreeString(copy);
             m_injectedProviderNames.push_back(provider.identity);
-            logText(4, __LINE__, kFunction, L"Context Provider Injection Complete: " + name);
+            OMBRIX_LOG(s_logger, 4, kFunction, L"Context Provider Injection Complete: " + name);
         } catch (const std::exception& e) {
             const char* what = e.what();
-            logText(
-                2, __LINE__, kFunction,
+            OMBRIX_LOG(
+                s_logger, 2, kFunction,
                 L"Exception from injection method: " + name + L"," + wide(what && *what ? what : "Unknown exception"));
         } catch (...) {
-            logText(2, __LINE__, kFunction, L"Exception from injection method: " + name);
+            OMBRIX_LOG(s_logger, 2, kFunction, L"Exception from injection method: " + name);
         }
     }
 }
@@ -117,8 +121,8 @@ bool PluginContainer::canLoadPlugin(std::shared_ptr<OrvanePluginMetadata> plugin
             std::any_of(m_injectedProviderNames.begin(), m_injectedProviderNames.end(),
                         [&](const std::wstring& n) { return orvaneutils::caseInsensitiveStringEquals(n, provider); });
         if (!injected) {
-            logText(
-                2, __LINE__, kFunction,
+            OMBRIX_LOG(
+                s_logger, 2, kFunction,
                 L"Context provider " + providerFileName(*plugin, i) + L" cannot be found for plugin " + plugin->dll);
             return false;
         }

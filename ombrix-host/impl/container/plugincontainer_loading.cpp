@@ -11,11 +11,14 @@
 #include "impl/container/internal/plugincontainerhelpers.h"
 #include "impl/container/internal/pluginguard.h"
 #include "impl/container/libraryloader.h"
+#include "impl/logsource.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"
 
 using namespace containerdetail;
+
+OMBRIX_LOG_SOURCE(ombrixlog::kPluginContainer);
 
 int32_t PluginContainer::initializeAndLoadPlugins(IOmbrix* runtime, std::shared_ptr<IOmbrixConfig> config)
 {
@@ -26,8 +29,8 @@ int32_t PluginContainer::initializeAndLoadPlugins(IOmbrix* runtime, std::shared_
         orvaneutils::WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(
             [this, &config, runtime] { initializeOnUiThread(runtime, config); });
     } catch (const std::exception& e) {
-        logText(2, __LINE__, "PluginContainer::initializeAndLoadPlugins",
-                L"Loading the plugins did not complete: " + wide(e.what()));
+        OMBRIX_LOG(s_logger, 2, "PluginContainer::initializeAndLoadPlugins",
+                   L"Loading the plugins did not complete: " + wide(e.what()));
     }
     return 0;
 }
@@ -39,11 +42,11 @@ void PluginContainer::initializeOnUiThread(IOmbrix* runtime, const std::shared_p
         try {
             loadPlugins(config, runtime);
         } catch (const std::exception& e) {
-            logText(2, __LINE__, "PluginContainer::initializeAndLoadPlugins",
-                    L"Loading the plugins did not complete: " + wide(e.what()));
+            OMBRIX_LOG(s_logger, 2, "PluginContainer::initializeAndLoadPlugins",
+                       L"Loading the plugins did not complete: " + wide(e.what()));
         }
     } else {
-        logNarrow(2, __LINE__, "PluginContainer::initializeAndLoadPlugins", "No configuration, no plugin is loaded.");
+        OMBRIX_LOG(s_logger, 2, "PluginContainer::initializeAndLoadPlugins", "No configuration, no plugin is loaded.");
     }
     buildInterfaceMap();
     m_runtime = runtime;
@@ -82,15 +85,16 @@ HRESULT PluginContainer::loadAndInitializePlugins(OrvanePluginList plugins, IOmb
             continue;
         }
         if (!canLoadPlugin(plugin)) {
-            logText(2, __LINE__, kFunction,
-                    L"Did not attempt to load plugin " + plugin->dll + L" as not all the prerequisites have been met.");
+            OMBRIX_LOG(s_logger, 2, kFunction,
+                       L"Did not attempt to load plugin " + plugin->dll +
+                           L" as not all the prerequisites have been met.");
             it = plugins->erase(it);
             continue;
         }
-        if (debugEnabled()) logText(5, __LINE__, kFunction, L"Attempting to load plugin " + plugin->dll);
+        if (debugEnabled()) OMBRIX_LOG(s_logger, 5, kFunction, L"Attempting to load plugin " + plugin->dll);
         result = loadplugin(plugin, isCore);
         if (FAILED(result)) {
-            logText(2, __LINE__, kFunction, L"Error while calling loadplugin on " + plugin->name);
+            OMBRIX_LOG(s_logger, 2, kFunction, L"Error while calling loadplugin on " + plugin->name);
         } else if (isCore) {
             // Core plug-ins initialise on the UI thread, each before the next
             // entry is looked at (a core plug-in may install the condition
@@ -99,8 +103,8 @@ HRESULT PluginContainer::loadAndInitializePlugins(OrvanePluginList plugins, IOmb
                 orvaneutils::WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(
                     [this, runtime, plugin] { invokeInitPlugin(runtime, plugin); });
             } catch (const std::exception& e) {
-                logText(2, __LINE__, kFunction,
-                        L"initPlugin of plugin " + plugin->name + L" did not run: " + wide(e.what()));
+                OMBRIX_LOG(s_logger, 2, kFunction,
+                           L"initPlugin of plugin " + plugin->name + L" did not run: " + wide(e.what()));
             }
         }
         ++it;
@@ -114,20 +118,20 @@ HRESULT PluginContainer::loadplugin(const std::shared_ptr<OrvanePluginMetadata>&
     containerdetail::OpenedLibrary library = containerdetail::openLibrary(plugin->dll, plugin->manifestDir);
     plugin->module = library.handle;
     if (!library.handle) {
-        logText(2, __LINE__, kFunction,
-                L"LoadLibrary failed when loading " +
-                    (plugin->dll.empty() ? std::wstring(L"EMPTY PATH") : plugin->dll) + L", last error: " +
-                    orvaneutils::toWidePath(library.error));
-        logText(2, __LINE__, kFunction,
-                L"The library of plugin " + plugin->name + L" was not loaded: " +
-                    containerdetail::describeSearch(library) + L".");
+        OMBRIX_LOG(s_logger, 2, kFunction,
+                   L"LoadLibrary failed when loading " +
+                       (plugin->dll.empty() ? std::wstring(L"EMPTY PATH") : plugin->dll) + L", last error: " +
+                       orvaneutils::toWidePath(library.error));
+        OMBRIX_LOG(s_logger, 2, kFunction,
+                   L"The library of plugin " + plugin->name + L" was not loaded: " +
+                       containerdetail::describeSearch(library) + L".");
         return E_FAIL;
     }
     plugin->loadedPath = library.canonical;
     rememberModule(library.handle, plugin->pluginID);
 
     HRESULT hr = create ? createPlugin(plugin) : S_OK;
-    if (debugEnabled()) logText(5, __LINE__, kFunction, L"Successfully loaded plugin " + plugin->dll);
+    if (debugEnabled()) OMBRIX_LOG(s_logger, 5, kFunction, L"Successfully loaded plugin " + plugin->dll);
     return hr;
 }
 
@@ -150,9 +154,9 @@ HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata
     void* entry = plugin->module ? containerdetail::findSymbol(plugin->module, "DllGetClassObject", error) : nullptr;
     if (!plugin->module) error = "library not loaded";
     if (!entry) {
-        logText(2, __LINE__, kFunction,
-                L"GetProcAddress for DllGetClassObject() failed on plugin " + plugin->dll + L". Error: " +
-                    orvaneutils::toWidePath(error));
+        OMBRIX_LOG(s_logger, 2, kFunction,
+                   L"GetProcAddress for DllGetClassObject() failed on plugin " + plugin->dll + L". Error: " +
+                       orvaneutils::toWidePath(error));
         return E_FAIL;
     }
     auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(entry);
@@ -169,13 +173,13 @@ HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata
     auto refusal = [&](const wchar_t* call) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-        logText(2, __LINE__, kFunction,
-                std::wstring(call) + L" of plugin " + plugin->name + L" (" +
-                    (plugin->loadedPath.empty() ? plugin->dll : plugin->loadedPath) + L", class ID " +
-                    StringFromGUID(plugin->classid) + L") failed with HRESULT " + wide(code) + L".");
+        OMBRIX_LOG(s_logger, 2, kFunction,
+                   std::wstring(call) + L" of plugin " + plugin->name + L" (" +
+                       (plugin->loadedPath.empty() ? plugin->dll : plugin->loadedPath) + L", class ID " +
+                       StringFromGUID(plugin->classid) + L") failed with HRESULT " + wide(code) + L".");
     };
     if (FAILED(hr)) {
-        logNarrow(2, __LINE__, kFunction, "Calling DllGetClassObject() with error: " + std::to_string(hr));
+        OMBRIX_LOG(s_logger, 2, kFunction, "Calling DllGetClassObject() with error: " + std::to_string(hr));
         refusal(L"DllGetClassObject()");
         if (factory && ran)
             containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "Release",
@@ -190,7 +194,7 @@ HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata
     if (!ran) hr = E_FAIL;
     if (SUCCEEDED(hr) && !object) hr = E_POINTER;
     if (FAILED(hr)) {
-        logNarrow(2, __LINE__, kFunction, "Calling CreateInstance failed with error: " + std::to_string(hr));
+        OMBRIX_LOG(s_logger, 2, kFunction, "Calling CreateInstance failed with error: " + std::to_string(hr));
         refusal(L"CreateInstance");
         if (object && ran)
             containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "Release",
@@ -199,7 +203,7 @@ HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata
         if (debugEnabled()) {
             char address[32];
             std::snprintf(address, sizeof address, "%" PRIxPTR, reinterpret_cast<uintptr_t>(object));
-            logText(5, __LINE__, kFunction, L"Constructed plugin " + plugin->name + L", @:0x" + wide(address));
+            OMBRIX_LOG(s_logger, 5, kFunction, L"Constructed plugin " + plugin->name + L", @:0x" + wide(address));
         }
         plugin->instance = object;
     }
@@ -210,7 +214,7 @@ HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata
 void PluginContainer::invokeInitPlugin(IOmbrix* runtime, const std::shared_ptr<OrvanePluginMetadata>& plugin)
 {
     static const char* const kFunction = "PluginContainer::invokeInitPlugin";
-    if (debugEnabled()) logText(5, __LINE__, kFunction, L"Calling initPlugin: " + plugin->name);
+    if (debugEnabled()) OMBRIX_LOG(s_logger, 5, kFunction, L"Calling initPlugin: " + plugin->name);
     IOrvanePlugin* object = plugin->instance;
     if (!object) return;
     IOrvaneContext* context = m_context.get();
@@ -225,7 +229,7 @@ HRESULT PluginContainer::startCorePlugins()
     if (m_road.isExiting()) return E_FAIL;
     for (const auto& plugin : getPlugins()) {
         if (!plugin->instance || !plugin->isCore) continue;
-        if (debugEnabled()) logText(5, __LINE__, kFunction, L"Posting invokeStartPlugin: " + plugin->name);
+        if (debugEnabled()) OMBRIX_LOG(s_logger, 5, kFunction, L"Posting invokeStartPlugin: " + plugin->name);
         CComPtr<IOrvanePlugin> object(plugin->instance);
         std::wstring name = plugin->name;
         orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionTr1([object, name]() mutable {
@@ -253,12 +257,12 @@ void PluginContainer::startNonCorePlugins(const std::wstring& productMode)
         if (!named) continue;
         createPlugin(plugin);
         invokeInitPlugin(m_runtime, plugin);
-        if (debugEnabled()) logText(5, __LINE__, kFunction, L"Calling startPlugin (non core): " + plugin->name);
+        if (debugEnabled()) OMBRIX_LOG(s_logger, 5, kFunction, L"Calling startPlugin (non core): " + plugin->name);
         if (IOrvanePlugin* object = plugin->instance) {
             containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "startPlugin",
                                                [&] { object->startPlugin(); });
         } else {
-            logText(2, __LINE__, kFunction, L"Failed to start Plugin (non core): " + plugin->name);
+            OMBRIX_LOG(s_logger, 2, kFunction, L"Failed to start Plugin (non core): " + plugin->name);
         }
     }
     buildInterfaceMap();

@@ -5,10 +5,13 @@
 
 #include "impl/container/internal/plugincontainerhelpers.h"
 #include "impl/container/internal/pluginguard.h"
+#include "impl/logsource.h"
 #include "ombrix/orvaneselectioncontext.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 
 using namespace containerdetail;
+
+OMBRIX_LOG_SOURCE(ombrixlog::kPluginContainer);
 
 int32_t PluginContainer::loginPlugins()
 {
@@ -17,7 +20,7 @@ int32_t PluginContainer::loginPlugins()
     for (const auto& plugin : getPlugins()) {
         IOrvanePlugin* object = plugin->instance;
         if (!object) continue;
-        if (debugEnabled()) logText(5, __LINE__, kFunction, L"Calling loggedIn: " + plugin->name);
+        if (debugEnabled()) OMBRIX_LOG(s_logger, 5, kFunction, L"Calling loggedIn: " + plugin->name);
         containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "loggedIn", [&] { object->loggedIn(); });
     }
     m_loggedIn.store(true);

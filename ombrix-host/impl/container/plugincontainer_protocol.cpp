@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "impl/container/internal/plugincontainerhelpers.h"
+#include "impl/logsource.h"
 #include "impl/wipingtext.h"
 #include "ombrix/orvaneselectioncontext.h"
 #include "orvaneutils/commandlinehelper.h"
@@ -15,6 +16,8 @@
 #include "qel/qellogger.h"
 
 using namespace containerdetail;
+
+OMBRIX_LOG_SOURCE(ombrixlog::kPluginContainer);
 
 void PluginContainer::registerCommandLineListener()
 {
@@ -44,10 +47,10 @@ void PluginContainer::OnCommandLineReceived(const qel::SecureString& value, std:
     OMBRIX_ASSERT_UI_THREAD();
     static const char* const kFunction = "PluginContainer::OnCommandLineReceived";
     if (!m_loggedIn.load()) {
-        logNarrow(2, __LINE__, kFunction, "Protocol handler activation while logged out, no action will be taken: ");
+        OMBRIX_LOG(s_logger, 2, kFunction, "Protocol handler activation while logged out, no action will be taken: ");
         return;
     }
-    logNarrow(4, __LINE__, kFunction, "Protocol Handler Activated.");
+    OMBRIX_LOG(s_logger, 4, kFunction, "Protocol Handler Activated.");
 
     containerdetail::WipingWideText uri;
     {
@@ -57,7 +60,7 @@ void PluginContainer::OnCommandLineReceived(const qel::SecureString& value, std:
     }
     size_t colon = uri.find(L':');
     if (uri.empty() || colon == std::wstring::npos || colon == 0) {
-        logNarrow(2, __LINE__, kFunction, "Invalid protocol handler uri received, no action will be taken: ");
+        OMBRIX_LOG(s_logger, 2, kFunction, "Invalid protocol handler uri received, no action will be taken: ");
         return;
     }
     std::wstring scheme(uri.data(), colon);
@@ -82,6 +85,6 @@ void PluginContainer::OnCommandLineReceived(const qel::SecureString& value, std:
     context->items.push_back(item.get());
     item.release();  // the context owns it now
 
-    logText(4, __LINE__, kFunction, L"Firing default action for protocol handler uri : " + scheme);
+    OMBRIX_LOG(s_logger, 4, kFunction, L"Firing default action for protocol handler uri : " + scheme);
     fireDefaultAction(std::move(context), nullptr);
 }

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "impl/prt/orvaneanalytics.h"
+#include "impl/logsource.h"
 #include "impl/runtime/internal/iombriximplhelpers.h"
 #include "orvaneutils/stringutils.h"
 
 using namespace runtimedetail;
+
+OMBRIX_LOG_SOURCE(ombrixlog::kIOmbrixImpl);
 
 // ---------------------------------------------------------------- usage analytics
 
@@ -16,8 +19,8 @@ HRESULT IOmbrixImpl::sendAnalyticsEvent(const wchar_t* eventName, const wchar_t*
                                         std::vector<const wchar_t*> parameters)
 {
     if (!eventName || !eventType) {
-        QELLog(m_logger, 2, kSourceFile, __LINE__, "IOmbrixImpl::sendAnalyticsEvent",
-               "sendAnalyticsEvent was given no event name or type; no event is queued");
+        OMBRIX_LOG(m_logger, 2, "IOmbrixImpl::sendAnalyticsEvent",
+                   "sendAnalyticsEvent was given no event name or type; no event is queued");
         return E_POINTER;
     }
     std::vector<std::wstring> texts;

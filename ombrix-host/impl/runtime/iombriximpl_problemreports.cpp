@@ -2,17 +2,20 @@
 #include "impl/runtime/iombriximpl.h"
 
 #include "impl/prt/orvaneprt.h"
+#include "impl/logsource.h"
 #include "impl/runtime/internal/iombriximplhelpers.h"
 
 using namespace runtimedetail;
+
+OMBRIX_LOG_SOURCE(ombrixlog::kIOmbrixImpl);
 
 // ---------------------------------------------------------------- problem reporting
 
 HRESULT IOmbrixImpl::reportProblem(int32_t mode, int32_t triggerSource)
 {
     if (!m_prt) {
-        QELLog(m_logger, 2, kSourceFile, __LINE__, "IOmbrixImpl::reportProblem",
-               "There is no problem-report launcher; no report is started");
+        OMBRIX_LOG(m_logger, 2, "IOmbrixImpl::reportProblem",
+                   "There is no problem-report launcher; no report is started");
         return E_FAIL;
     }
     m_prt->StartProblemReport(mode, triggerSource);

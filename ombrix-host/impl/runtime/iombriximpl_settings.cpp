@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "impl/prt/orvaneprt.h"
+#include "impl/logsource.h"
 #include "impl/runtime/internal/iombriximplhelpers.h"
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/systemutils.h"
 
 using namespace runtimedetail;
+
+OMBRIX_LOG_SOURCE(ombrixlog::kIOmbrixImpl);
 
 namespace {
 
@@ -54,8 +57,8 @@ void IOmbrixImpl::setLanguage(uint16_t languageId)
 void IOmbrixImpl::setProductMode(const wchar_t* productMode)
 {
     if (!productMode) {
-        QELLog(m_logger, 2, kSourceFile, __LINE__, "IOmbrixImpl::setProductMode",
-               "setProductMode was given no text; the product mode stays as it was");
+        OMBRIX_LOG(m_logger, 2, "IOmbrixImpl::setProductMode",
+                   "setProductMode was given no text; the product mode stays as it was");
         return;
     }
     std::wstring lowered = orvaneutils::toLowercase(productMode);

@@ -1,5 +1,5 @@
 // The runtime's own notification events: what the host and plug-ins send
-// through IOmbrix (the steps of a shutdown are the road's, impl/shutdownroad.h).
+// through IOmbrix (the steps of a shutdown are the road's, impl/container/shutdownroad.h).
 //
 // Each is built on the thread that made the request, handed to the
 // dispatcher inside a std::shared_ptr and executed later, once, on the

@@ -12,16 +12,6 @@ namespace containerdetail {
 
 inline QELLoggerHandle s_logger = QELLogger_getLogger("Ombrix-plugincontainer");
 
-inline void logText(int level, int line, const char* function, const std::wstring& text)
-{
-    QELLog(s_logger, level, __FILE__, line, function, text.c_str());
-}
-
-inline void logNarrow(int level, int line, const char* function, const std::string& text)
-{
-    QELLog(s_logger, level, __FILE__, line, function, text.c_str());
-}
-
 inline bool debugEnabled() { return QELLog_isDebugEnabled(s_logger) != 0; }
 
 // Plug-in IDs below this are found through the ID table (a routing ID's top

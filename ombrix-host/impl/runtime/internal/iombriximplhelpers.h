@@ -1,18 +1,17 @@
-// What the runtime object's source files share: the source name its records
-// carry, the check of a setter's text and the way a slot reaches the UI
-// thread. Only the runtime object's own files include it.
+// What the runtime object's source files share: the check of a setter's text
+// and the way a slot reaches the UI thread. Only the runtime object's own
+// files include it.
 #pragma once
 
 #include <string>
 
 #include "com/com.h"
+#include "impl/logsource.h"
 #include "impl/runtime/iombriximpl.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"
 
 namespace runtimedetail {
-
-constexpr const char* kSourceFile = "ombrix-host/impl/iombriximpl";
 
 // A setter's text, or a level-2 record that nothing is stored or written.
 inline bool givenText(QELLoggerHandle logger, const wchar_t* text, const char* function)
@@ -20,8 +19,8 @@ inline bool givenText(QELLoggerHandle logger, const wchar_t* text, const char* f
     if (text) return true;
     std::string method = function;
     method = method.substr(method.rfind(':') + 1);
-    QELLog(logger, 2, kSourceFile, __LINE__, function,
-           (method + " was given no text; nothing is stored or written").c_str());
+    OMBRIX_LOG_AS(ombrixlog::kIOmbrixImpl, logger, 2, function,
+                  method + " was given no text; nothing is stored or written");
     return false;
 }
 
