@@ -22,34 +22,50 @@ bool isRegularFile(const std::wstring& path)
 
 bool isAbsolute(const std::wstring& path) { return !path.empty() && (path[0] == L'/' || path[0] == L'\\'); }
 
-// The canonical path of a library file that exists. Plug-ins usually share a
-// few folders, so each folder is resolved once (realpath asks the file system
-// about every component) and a file that is no link is its folder's canonical
-// path plus its name.
-std::wstring canonicalLibraryPath(const std::wstring& path)
+// The canonical path of a library file that exists, in `folder` (the path up
+// to its last '/'). Plug-ins usually share a few folders, so each folder is
+// resolved once (realpath asks the file system about every component) and a
+// file that is no link is its folder's canonical path plus its name.
+std::wstring canonicalLibraryPath(const std::wstring& path, const std::string& narrow, const std::wstring& folder)
 {
     static orvaneutils::Lock lock;
     static std::map<std::wstring, std::wstring> folders OMBRIX_GUARDED_BY(lock);
-    std::string narrow = orvaneutils::toNarrowPath(path);
+    // The folder of the previous library on this thread, most often the same.
+    thread_local std::wstring lastFolder, lastCanonical;
     struct stat st{};
-    size_t slash = path.rfind(L'/');
-    if (slash == std::wstring::npos || ::lstat(narrow.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+    if (folder.empty() || ::lstat(narrow.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
         return orvaneutils::FileUtils::getCanonicalPath(path);
-    std::wstring folder = path.substr(0, slash + 1);
-    std::wstring canonicalFolder;
-    {
-        orvaneutils::LockGuard held(lock);
-        auto known = folders.find(folder);
-        if (known != folders.end()) canonicalFolder = known->second;
+    if (folder != lastFolder || lastCanonical.empty()) {
+        std::wstring canonicalFolder;
+        {
+            orvaneutils::LockGuard held(lock);
+            auto known = folders.find(folder);
+            if (known != folders.end()) canonicalFolder = known->second;
+        }
+        if (canonicalFolder.empty()) {
+            canonicalFolder = orvaneutils::FileUtils::getCanonicalPath(folder);
+            if (canonicalFolder.empty()) return orvaneutils::FileUtils::getCanonicalPath(path);
+            if (canonicalFolder.back() != L'/') canonicalFolder += L'/';
+            orvaneutils::LockGuard held(lock);
+            folders.emplace(folder, canonicalFolder);
+        }
+        lastFolder = folder;
+        lastCanonical = std::move(canonicalFolder);
     }
-    if (canonicalFolder.empty()) {
-        canonicalFolder = orvaneutils::FileUtils::getCanonicalPath(folder);
-        if (canonicalFolder.empty()) return orvaneutils::FileUtils::getCanonicalPath(path);
-        if (canonicalFolder.back() != L'/') canonicalFolder += L'/';
-        orvaneutils::LockGuard held(lock);
-        folders.emplace(folder, canonicalFolder);
-    }
-    return canonicalFolder + path.substr(slash + 1);
+    std::wstring canonical;
+    canonical.reserve(lastCanonical.size() + path.size() - folder.size());
+    canonical.append(lastCanonical).append(path, folder.size());
+    return canonical;
+}
+
+// Adds a library's folder to the search folders. Folders are only ever
+// added, so the folder of the previous library on this thread is there.
+void addSearchFolder(const std::wstring& folder)
+{
+    thread_local std::wstring lastAdded;
+    if (!lastAdded.empty() && folder == lastAdded) return;
+    orvaneutils::SystemUtils::addDllSearchFolder(folder);
+    lastAdded = folder;
 }
 }  // namespace
 
@@ -79,8 +95,8 @@ std::vector<std::wstring> libraryCandidates(const std::wstring& name, const std:
 OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifestDir)
 {
     OpenedLibrary result;
-    std::vector<std::wstring> candidates = libraryCandidates(name, manifestDir);
-    result.searched = candidates;
+    result.searched = libraryCandidates(name, manifestDir);
+    const std::vector<std::wstring>& candidates = result.searched;
     if (candidates.empty()) {
         result.error = "no library path";
         return result;
@@ -98,22 +114,25 @@ OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifest
             }
         }
     }
+    std::string narrow = orvaneutils::toNarrowPath(result.path);
     ::dlerror();
-    result.handle = ::dlopen(orvaneutils::toNarrowPath(result.path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    result.handle = ::dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (result.handle) {
         isFile = true;
     } else {
         const char* reason = ::dlerror();
         result.error = reason ? reason : "unknown error";
     }
+    // Candidates are normalised absolute paths, with '/' only.
+    std::wstring folder = result.path.substr(0, result.path.rfind(L'/') + 1);
     if (isFile) {
         // A file: its folder is where later libraries may be found.
-        orvaneutils::SystemUtils::addDllSearchFolder(orvaneutils::FileUtils::getDirectory(result.path));
+        addSearchFolder(folder);
     } else {
         orvaneutils::SystemUtils::addDllSearchPath(result.path);
     }
     if (!result.handle) return result;
-    result.canonical = canonicalLibraryPath(result.path);
+    result.canonical = canonicalLibraryPath(result.path, narrow, folder);
     if (result.canonical.empty()) result.canonical = result.path;
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <sys/stat.h>
@@ -103,6 +104,7 @@ public:
     ParserMessages& operator=(const ParserMessages&) = delete;
 
     const std::vector<Message>& messages() const { return m_messages; }
+    void clear() { m_messages.clear(); }
 
     // Why the document did not parse: the first fatal message (else the first
     // error), with the first position the parser gave from there on.
@@ -211,9 +213,75 @@ bool readRegularFile(const std::string& path, std::string& out)
     return ok;
 }
 
+// One parser context per thread, reset for every document: making one (with
+// its dictionary and input tables) costs about as much as parsing a manifest.
+// Its name dictionary grows with the documents' names, so it is made anew now
+// and then. Null when none can be made.
+xmlParserCtxt* threadParserContext()
+{
+    constexpr unsigned kDocumentsPerContext = 256;
+    thread_local std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxt*)> context(nullptr, &xmlFreeParserCtxt);
+    thread_local unsigned parsed = 0;
+    if (!context || ++parsed % kDocumentsPerContext == 0) context.reset(xmlNewParserCtxt());
+    return context.get();
+}
+
+// Documents up to this size that sit in a buffer of ours are parsed where
+// they lie. libxml2's copy of a memory document asks its (empty) source for
+// more at every step within the last 250 bytes (INPUT_CHUNK), that is through
+// the whole of a manifest; its input in place never does. Only documents that
+// libxml2 2.9 never shrinks qualify: it shrinks an input once more than two
+// chunks lie behind the read position, and an input in place that has shrunk
+// asks its absent source for more and loses the end of the document.
+constexpr size_t kInPlaceLimit = 2 * INPUT_CHUNK;
+
+// Parses data[0, size), which must be followed by a zero byte, without a copy.
+// Null with `retry` set when the document needs an encoding conversion: an
+// input in place converts only its first line, so such a document is parsed
+// again from a copy, and whatever this attempt said is dropped.
+xmlDoc* parseInPlace(xmlParserCtxt* context, const char* data, size_t size, bool& retry)
+{
+    retry = false;
+    xmlInitParser();
+    xmlCtxtReset(context);
+    xmlParserInputBuffer* buffer =
+        xmlParserInputBufferCreateStatic(data, static_cast<int>(size), XML_CHAR_ENCODING_NONE);
+    xmlParserInput* input = buffer ? xmlNewIOInputStream(context, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
+    if (!input) {
+        if (buffer) xmlFreeParserInputBuffer(buffer);
+        retry = true;
+        return nullptr;
+    }
+    inputPush(context, input);
+    // What xmlCtxtReadMemory does once its input is made, but for the name:
+    // the document's URL (a URI made from the path) would cost a tenth of a
+    // manifest's parse, and nothing reads it; records name the file themselves.
+    xmlCtxtUseOptions(context, kParseOptions);
+    xmlParseDocument(context);
+    xmlDoc* doc = context->myDoc;
+    context->myDoc = nullptr;
+    if (!context->wellFormed && !context->recovery) {
+        if (doc) xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    bool converted = false;
+    for (int i = 0; i < context->inputNr; ++i)
+        if (context->inputTab[i] && context->inputTab[i]->buf && context->inputTab[i]->buf->encoder) converted = true;
+    // The context keeps no pointer into the caller's buffer.
+    while (xmlParserInput* done = inputPop(context))
+        xmlFreeInputStream(done);
+    if (converted) {
+        if (doc) xmlFreeDoc(doc);
+        retry = true;
+        return nullptr;
+    }
+    return doc;
+}
+
 // `url` names the document in records; `function` is the operation they are
-// attributed to.
-xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* function)
+// attributed to. `terminated`: a zero byte follows the text, in memory of
+// ours that does not change while the document is parsed.
+xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* function, bool terminated = false)
 {
     if (!data || size > static_cast<size_t>(INT_MAX)) {
         t_failureReason = "no document text or text too large";
@@ -223,17 +291,16 @@ xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* 
         t_failureReason = "the document is empty";
         return nullptr;
     }
+    xmlParserCtxt* context = threadParserContext();
     ParserMessages messages;
-    // One parser context per thread, reset for every document: making one
-    // (with its dictionary and input tables) costs about as much as parsing a
-    // manifest. Its name dictionary grows with the documents' names, so it is
-    // made anew now and then.
-    constexpr unsigned kDocumentsPerContext = 256;
-    thread_local std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxt*)> context(nullptr, &xmlFreeParserCtxt);
-    thread_local unsigned parsed = 0;
-    if (!context || ++parsed % kDocumentsPerContext == 0) context.reset(xmlNewParserCtxt());
-    xmlDoc* doc = context ? xmlCtxtReadMemory(context.get(), data, static_cast<int>(size), url, nullptr, kParseOptions)
-                          : xmlReadMemory(data, static_cast<int>(size), url, nullptr, kParseOptions);
+    xmlDoc* doc = nullptr;
+    bool retry = true;
+    if (context && terminated && size <= kInPlaceLimit) doc = parseInPlace(context, data, size, retry);
+    if (retry) {
+        messages.clear();
+        doc = context ? xmlCtxtReadMemory(context, data, static_cast<int>(size), url, nullptr, kParseOptions)
+                      : xmlReadMemory(data, static_cast<int>(size), url, nullptr, kParseOptions);
+    }
     if (!doc) {
         t_failureReason = messages.reason();
         return nullptr;
@@ -252,7 +319,7 @@ xmlDoc* readDocument(const std::string& path, const char* function)
     // One buffer per thread for every file: the parser copies what it needs.
     thread_local std::string text;
     if (!readRegularFile(path, text)) return nullptr;
-    return parseMemory(text.data(), text.size(), path.c_str(), function);
+    return parseMemory(text.data(), text.size(), path.c_str(), function, true);
 }
 
 // The record right after the one that names the file: why it was refused.
@@ -331,6 +398,30 @@ GUID parseGuid(const std::wstring& text, const char* element, const std::string&
                        quoted(orvaneutils::toString(text)) + "; the null GUID is stored.");
     }
     return guid;
+}
+
+// An element's GUID text, parsed as parseGuid does; false when the element
+// holds no text (it counts as absent). A GUID in braces is 38 ASCII
+// characters, which are read without a wide string of their own.
+bool elementGuid(const xmlNode* element, const char* what, const std::string& manifest, GUID& out)
+{
+    const xmlNode* only = element->children;
+    if (only && !only->next && only->type == XML_TEXT_NODE && only->content) {
+        constexpr size_t kGuidText = 38;
+        const auto* text = reinterpret_cast<const unsigned char*>(only->content);
+        wchar_t wide[kGuidText + 1];
+        size_t n = 0;
+        while (n < kGuidText && text[n] && text[n] < 0x80) {
+            wide[n] = static_cast<wchar_t>(text[n]);
+            ++n;
+        }
+        wide[n] = 0;
+        if (n == kGuidText && !text[n] && SUCCEEDED(CLSIDFromString(wide, &out))) return true;
+    }
+    std::wstring text = wideElementText(element);
+    if (text.empty()) return false;
+    out = parseGuid(text, what, manifest);
+    return true;
 }
 
 // The folder of the file a path names. A relative path was opened from the
@@ -515,16 +606,16 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* fir
             std::wstring text = wideElementText(node);
             if (!text.empty()) name = std::move(text);
         } else if (isElement(node, "classid")) {
-            std::wstring text = wideElementText(node);
-            if (!text.empty()) classid = parseGuid(text, "a classid", source);
+            GUID guid;
+            if (elementGuid(node, "a classid", source, guid)) classid = guid;
         } else if (isElement(node, "dll")) {
             std::wstring text = wideElementText(node);
             if (!text.empty()) dll = std::move(text);
         } else if (isElement(node, "implements")) {
             for (xmlNode* iid = node->children; iid; iid = iid->next) {
                 if (!isElement(iid, "iid")) continue;
-                std::wstring text = wideElementText(iid);
-                if (!text.empty()) metadata->implements.push_back(parseGuid(text, "an iid", source));
+                GUID guid;
+                if (elementGuid(iid, "an iid", source, guid)) metadata->implements.push_back(guid);
             }
         } else if (isElement(node, "contextProviders")) {
             for (xmlNode* provider = node->children; provider; provider = provider->next) {
