@@ -542,9 +542,9 @@ OrvanePluginList OmbrixConfig::processProductMode(xmlNode* first, bool isCore)
         std::shared_ptr<OrvanePluginMetadata> metadata;
         for (xmlNode* path = plugin->children; path; path = path->next) {
             if (!isElement(path, "path")) continue;
-            std::string text = elementText(path);
+            std::wstring text = wideElementText(path);
             if (text.empty()) continue;
-            metadata = processPluginMetadata(resolveManifestPath(orvaneutils::toWideString(text), m_configDir));
+            metadata = processPluginMetadata(resolveManifestPath(text, m_configDir));
         }
         if (!metadata) continue;
         if (const xmlAttr* conditions = findAttribute(plugin, "conditions")) {
@@ -572,7 +572,10 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processPluginMetadata(const 
         logFailureReason(__func__);
         return nullptr;
     }
-    return processManifest(firstChildOfRoot(doc.get()), orvaneutils::FileUtils::getDirectory(path), narrow);
+    // A path without a backslash has its folder up to the last '/'.
+    std::wstring folder = path.find(L'\\') == std::wstring::npos ? path.substr(0, path.rfind(L'/') + 1)
+                                                                   : orvaneutils::FileUtils::getDirectory(path);
+    return processManifest(firstChildOfRoot(doc.get()), std::move(folder), narrow);
 }
 
 std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::loadManifestFromMemory(const char* data, size_t size,
@@ -586,16 +589,16 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::loadManifestFromMemory(const
     }
     std::wstring dir = manifestDir;
     if (!dir.empty() && dir.back() != L'/') dir += L'/';
-    return processManifest(firstChildOfRoot(doc.get()), dir, kMemoryLabel);
+    return processManifest(firstChildOfRoot(doc.get()), std::move(dir), kMemoryLabel);
 }
 
-std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* first, const std::wstring& manifestDir,
+std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* first, std::wstring manifestDir,
                                                                     const std::string& source)
 {
     auto metadata = std::make_shared<OrvanePluginMetadata>();
     metadata->pluginID = s_nextPluginId++;
     metadata->implements.reserve(kImplementsReserve);
-    metadata->manifestDir = manifestDir;
+    metadata->manifestDir = std::move(manifestDir);
 
     // Empty elements count as absent: they neither set nor clear a value.
     std::wstring name, dll;
