@@ -165,12 +165,63 @@ private:
     std::vector<Message> m_messages;
 };
 
+// While a configuration's manifests are read (one ManifestFolder lives), a
+// manifest beside the previous one is opened relative to their folder:
+// resolving a whole path again is the largest part of opening a manifest,
+// and a configuration's manifests mostly share one folder. The folder is held
+// open only while the manifests are read.
+class ManifestFolder {
+public:
+    ManifestFolder() : m_outer(t_current) { t_current = this; }
+    ~ManifestFolder()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        t_current = m_outer;
+    }
+    ManifestFolder(const ManifestFolder&) = delete;
+    ManifestFolder& operator=(const ManifestFolder&) = delete;
+
+    // Opens an absolute path with `flags`, as ::open would.
+    static int open(const std::string& path, int flags)
+    {
+        ManifestFolder* self = t_current;
+        size_t slash = path.rfind('/');
+        if (!self || path.empty() || path[0] != '/' || slash == std::string::npos || slash + 1 == path.size())
+            return ::open(path.c_str(), flags);
+        std::string_view folder(path.data(), slash + 1);
+        if (folder != self->m_folder) {
+            // A folder seen once is not worth opening: the next manifest may
+            // lie elsewhere.
+            if (self->m_fd >= 0) ::close(self->m_fd);
+            self->m_fd = -1;
+            self->m_folder.assign(folder);
+            self->m_tried = false;
+            return ::open(path.c_str(), flags);
+        }
+        if (self->m_fd < 0 && !self->m_tried) {
+            self->m_tried = true;
+            self->m_fd = ::open(self->m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (self->m_fd < 0) return ::open(path.c_str(), flags);
+        return ::openat(self->m_fd, path.c_str() + slash + 1, flags);
+    }
+
+private:
+    static thread_local ManifestFolder* t_current;
+    ManifestFolder* m_outer;
+    std::string m_folder;
+    int m_fd = -1;
+    bool m_tried = false;
+};
+
+thread_local ManifestFolder* ManifestFolder::t_current = nullptr;
+
 // Reads a whole file. Only regular files are read: opening is non-blocking and
 // anything else (a pipe, a device, a folder) is refused, so a path cannot
 // stall the start-up thread. The parser takes at most INT_MAX bytes.
 bool readRegularFile(const std::string& path, std::string& out)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ManifestFolder::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         t_failureReason = orvaneutils::toString(orvaneutils::errorCodeAsString(errno));
         return false;
@@ -502,9 +553,12 @@ int OmbrixConfig::loadPlugins(const std::wstring& label, const std::function<xml
         return 1;
     }
     m_configDir = normalisedFolder(baseDir);
-    processConfigFile(firstChildOfRoot(doc.get()));
-    doc.reset();
-    loadThirdPartyPlugins();
+    {
+        ManifestFolder manifests;
+        processConfigFile(firstChildOfRoot(doc.get()));
+        doc.reset();
+        loadThirdPartyPlugins();
+    }
     if (QELLog_isDebugEnabled(s_logger)) LOG_CONFIG(5, kLoadPlugins, "Loading plugin config completed.");
     return 0;
 }
