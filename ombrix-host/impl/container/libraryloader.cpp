@@ -1,8 +1,10 @@
 #include "impl/container/libraryloader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -22,6 +24,37 @@ bool isRegularFile(const std::wstring& path)
 
 bool isAbsolute(const std::wstring& path) { return !path.empty() && (path[0] == L'/' || path[0] == L'\\'); }
 
+// The folder of the previous library on this thread, most often the same as
+// the next one's: its canonical path, and once a second library comes from
+// it, the folder itself held open, so that telling whether a file in it is a
+// link resolves one name instead of the whole path. The libraries mapped from
+// the folder keep its file system in use anyway.
+struct RecentFolder {
+    std::wstring folder, canonical;
+    int fd = -1;
+    bool tried = false;
+    RecentFolder() = default;
+    RecentFolder(const RecentFolder&) = delete;
+    RecentFolder& operator=(const RecentFolder&) = delete;
+    ~RecentFolder()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// lstat of a library in `folder` (the narrow path's first `folderBytes` bytes).
+int lstatInFolder(RecentFolder& recent, const std::wstring& folder, const std::string& narrow, size_t folderBytes,
+                  struct stat& st)
+{
+    if (folder != recent.folder) return ::lstat(narrow.c_str(), &st);
+    if (recent.fd < 0 && !recent.tried) {
+        recent.tried = true;
+        recent.fd = ::open(narrow.substr(0, folderBytes).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (recent.fd < 0) return ::lstat(narrow.c_str(), &st);
+    return ::fstatat(recent.fd, narrow.c_str() + folderBytes, &st, AT_SYMLINK_NOFOLLOW);
+}
+
 // The canonical path of a library file that exists, in `folder` (the path up
 // to its last '/'). Plug-ins usually share a few folders, so each folder is
 // resolved once (realpath asks the file system about every component) and a
@@ -30,12 +63,13 @@ std::wstring canonicalLibraryPath(const std::wstring& path, const std::string& n
 {
     static orvaneutils::Lock lock;
     static std::map<std::wstring, std::wstring> folders OMBRIX_GUARDED_BY(lock);
-    // The folder of the previous library on this thread, most often the same.
-    thread_local std::wstring lastFolder, lastCanonical;
+    thread_local RecentFolder recent;
+    size_t slash = narrow.rfind('/');
     struct stat st{};
-    if (folder.empty() || ::lstat(narrow.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+    if (folder.empty() || slash == std::string::npos || lstatInFolder(recent, folder, narrow, slash + 1, st) != 0 ||
+        S_ISLNK(st.st_mode))
         return orvaneutils::FileUtils::getCanonicalPath(path);
-    if (folder != lastFolder || lastCanonical.empty()) {
+    if (folder != recent.folder || recent.canonical.empty()) {
         std::wstring canonicalFolder;
         {
             orvaneutils::LockGuard held(lock);
@@ -49,12 +83,15 @@ std::wstring canonicalLibraryPath(const std::wstring& path, const std::string& n
             orvaneutils::LockGuard held(lock);
             folders.emplace(folder, canonicalFolder);
         }
-        lastFolder = folder;
-        lastCanonical = std::move(canonicalFolder);
+        if (recent.fd >= 0) ::close(recent.fd);
+        recent.fd = -1;
+        recent.tried = false;
+        recent.folder = folder;
+        recent.canonical = std::move(canonicalFolder);
     }
     std::wstring canonical;
-    canonical.reserve(lastCanonical.size() + path.size() - folder.size());
-    canonical.append(lastCanonical).append(path, folder.size());
+    canonical.reserve(recent.canonical.size() + path.size() - folder.size());
+    canonical.append(recent.canonical).append(path, folder.size());
     return canonical;
 }
 
