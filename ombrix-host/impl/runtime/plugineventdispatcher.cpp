@@ -4,10 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "impl/logsource.h"
 #include "ombrix-host/iplugincontainer.h"
 #include "orvaneutils/guard.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"
+
+OMBRIX_LOG_SOURCE(ombrixlog::kPluginEventDispatcher);
 
 namespace {
 QELLoggerHandle s_logger = QELLogger_getLogger("Ombrix-PluginEventDispatcher");
@@ -28,8 +31,8 @@ void PluginEventDispatcher::enqueueEvent(std::shared_ptr<PluginEvent> event)
     }
     if (std::shared_ptr<IPluginContainer> container = containerRef.lock()) {
         if (!container->allPluginsInitialised())
-            QELLog(s_logger, 1, __FILE__, __LINE__, "PluginEventDispatcher::enqueueEvent",
-                   "Plugins not started yet, some runtime message may get lost.");
+            OMBRIX_LOG(s_logger, 1, "PluginEventDispatcher::enqueueEvent",
+                       "Plugins not started yet, some runtime message may get lost.");
     }
     if (!orvaneutils::WindowsMessageQueueHelper::isInitialized()) return;
 
@@ -37,8 +40,8 @@ void PluginEventDispatcher::enqueueEvent(std::shared_ptr<PluginEvent> event)
     if (self.expired()) {
         // Without shared ownership a task could outlive the dispatcher; the
         // event stays queued rather than risk that.
-        QELLog(s_logger, 2, __FILE__, __LINE__, "PluginEventDispatcher::enqueueEvent",
-               "The dispatcher is not owned by a shared pointer; no pump task posted.");
+        OMBRIX_LOG(s_logger, 2, "PluginEventDispatcher::enqueueEvent",
+                   "The dispatcher is not owned by a shared pointer; no pump task posted.");
         return;
     }
     // Kept inside the task: a pump task allocates nothing.
@@ -58,9 +61,8 @@ void PluginEventDispatcher::pumpNextDispatcherTask()
         m_eventQueue.pop_front();
     }
     orvaneutils::guardCall([&] { event->execute(); }, [](const char* what) {
-        QELLog(s_logger, 2, __FILE__, __LINE__, "PluginEventDispatcher::pumpNextDispatcherTask",
-               (std::string("Exception from a queued event, event dropped: ") + (what ? what : "unknown exception"))
-                   .c_str());
+        OMBRIX_LOG(s_logger, 2, "PluginEventDispatcher::pumpNextDispatcherTask",
+                   std::string("Exception from a queued event, event dropped: ") + (what ? what : "unknown exception"));
     });
 }
 
