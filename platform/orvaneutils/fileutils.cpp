@@ -104,7 +104,7 @@ std::wstring FileUtils::getAbsolutePath(const std::wstring& path, const std::wst
 {
     std::wstring p = path;
     std::replace(p.begin(), p.end(), L'\\', L'/');
-    if (!p.empty() && p[0] == L'/') return normalise(p);
+    if (!p.empty() && p[0] == L'/') return normalise(std::move(p));
     std::wstring base = baseDir.empty() ? getExecutableDirectory() : baseDir;
     if (base.back() != L'/') base += L'/';
     return normalise(base + p);

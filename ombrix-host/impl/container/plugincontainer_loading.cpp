@@ -130,7 +130,7 @@ HRESULT PluginContainer::loadplugin(const std::shared_ptr<OrvanePluginMetadata>&
                        containerdetail::describeSearch(library) + L".");
         return E_FAIL;
     }
-    plugin->loadedPath = library.canonical;
+    plugin->loadedPath = std::move(library.canonical);
     rememberModule(library.handle, plugin->pluginID);
 
     HRESULT hr = create ? createPlugin(plugin) : S_OK;
