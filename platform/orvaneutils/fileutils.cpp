@@ -18,8 +18,26 @@ namespace orvaneutils {
 
 namespace {
 
+// A path that normalise gives back as it is: no backslash and no empty, "."
+// or ".." segment (a leading and a trailing '/' are no segments). Library and
+// manifest paths nearly always are, and start-up resolves hundreds of them.
+bool isNormal(const std::wstring& path)
+{
+    if (path.empty() || path.find(L'\\') != std::wstring::npos) return false;
+    size_t start = path[0] == L'/' ? 1 : 0;
+    while (start < path.size()) {
+        size_t end = std::min(path.find(L'/', start), path.size());
+        size_t length = end - start;
+        if (length == 0) return false;
+        if (path[start] == L'.' && (length == 1 || (length == 2 && path[start + 1] == L'.'))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::wstring normalise(std::wstring path)
 {
+    if (isNormal(path)) return path;
     std::replace(path.begin(), path.end(), L'\\', L'/');
     bool absolute = !path.empty() && path[0] == L'/';
     std::vector<std::wstring> parts, out;
@@ -86,7 +104,7 @@ std::wstring FileUtils::getAbsolutePath(const std::wstring& path, const std::wst
 {
     std::wstring p = path;
     std::replace(p.begin(), p.end(), L'\\', L'/');
-    if (!p.empty() && p[0] == L'/') return normalise(p);
+    if (!p.empty() && p[0] == L'/') return normalise(std::move(p));
     std::wstring base = baseDir.empty() ? getExecutableDirectory() : baseDir;
     if (base.back() != L'/') base += L'/';
     return normalise(base + p);

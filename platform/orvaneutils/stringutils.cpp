@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -37,10 +38,16 @@ void appendUtf8(std::string& out, char32_t c)
 // sequence never holds an ASCII byte, so only U+DC80..U+DCFF occur).
 std::wstring decodeUtf8(const char* s, size_t n, bool escapeBytes = false)
 {
-    std::wstring out;
-    out.reserve(n);
     const auto* p = reinterpret_cast<const unsigned char*>(s);
+    // Text is mostly ASCII: that run is copied as it is.
+    std::wstring out(n, L'\0');
     size_t i = 0;
+    while (i < n && p[i] < 0x80) {
+        out[i] = static_cast<wchar_t>(p[i]);
+        ++i;
+    }
+    if (i == n) return out;
+    out.resize(i);
     while (i < n) {
         unsigned char b = p[i];
         if (b < 0x80) {
@@ -136,9 +143,16 @@ std::wstring orvaneutils::toWidePath(const char* bytes)
 
 std::string orvaneutils::toNarrowPath(const std::wstring& path)
 {
-    std::string out;
-    out.reserve(path.size());
-    for (wchar_t w : path) {
+    // Paths are mostly ASCII: that run is copied as it is.
+    std::string out(path.size(), '\0');
+    size_t ascii = 0;
+    while (ascii < path.size() && static_cast<uint32_t>(path[ascii]) < 0x80) {
+        out[ascii] = static_cast<char>(path[ascii]);
+        ++ascii;
+    }
+    if (ascii == path.size()) return out;
+    out.resize(ascii);
+    for (wchar_t w : std::wstring_view(path).substr(ascii)) {
         char32_t c = static_cast<char32_t>(w);
         if (c >= 0xDC80 && c <= 0xDCFF) out += static_cast<char>(c - 0xDC00);
         else appendUtf8(out, c);

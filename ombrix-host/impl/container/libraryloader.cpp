@@ -1,8 +1,10 @@
 #include "impl/container/libraryloader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -22,34 +24,85 @@ bool isRegularFile(const std::wstring& path)
 
 bool isAbsolute(const std::wstring& path) { return !path.empty() && (path[0] == L'/' || path[0] == L'\\'); }
 
-// The canonical path of a library file that exists. Plug-ins usually share a
-// few folders, so each folder is resolved once (realpath asks the file system
-// about every component) and a file that is no link is its folder's canonical
-// path plus its name.
-std::wstring canonicalLibraryPath(const std::wstring& path)
+// The folder of the previous library on this thread, most often the same as
+// the next one's: its canonical path, and once a second library comes from
+// it, the folder itself held open, so that telling whether a file in it is a
+// link resolves one name instead of the whole path. The libraries mapped from
+// the folder keep its file system in use anyway.
+struct RecentFolder {
+    std::wstring folder, canonical;
+    int fd = -1;
+    bool tried = false;
+    RecentFolder() = default;
+    RecentFolder(const RecentFolder&) = delete;
+    RecentFolder& operator=(const RecentFolder&) = delete;
+    ~RecentFolder()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// lstat of a library in `folder` (the narrow path's first `folderBytes` bytes).
+int lstatInFolder(RecentFolder& recent, const std::wstring& folder, const std::string& narrow, size_t folderBytes,
+                  struct stat& st)
+{
+    if (folder != recent.folder) return ::lstat(narrow.c_str(), &st);
+    if (recent.fd < 0 && !recent.tried) {
+        recent.tried = true;
+        recent.fd = ::open(narrow.substr(0, folderBytes).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (recent.fd < 0) return ::lstat(narrow.c_str(), &st);
+    return ::fstatat(recent.fd, narrow.c_str() + folderBytes, &st, AT_SYMLINK_NOFOLLOW);
+}
+
+// The canonical path of a library file that exists, in `folder` (the path up
+// to its last '/'). Plug-ins usually share a few folders, so each folder is
+// resolved once (realpath asks the file system about every component) and a
+// file that is no link is its folder's canonical path plus its name.
+std::wstring canonicalLibraryPath(const std::wstring& path, const std::string& narrow, const std::wstring& folder)
 {
     static orvaneutils::Lock lock;
     static std::map<std::wstring, std::wstring> folders OMBRIX_GUARDED_BY(lock);
-    std::string narrow = orvaneutils::toNarrowPath(path);
+    thread_local RecentFolder recent;
+    size_t slash = narrow.rfind('/');
     struct stat st{};
-    size_t slash = path.rfind(L'/');
-    if (slash == std::wstring::npos || ::lstat(narrow.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+    if (folder.empty() || slash == std::string::npos || lstatInFolder(recent, folder, narrow, slash + 1, st) != 0 ||
+        S_ISLNK(st.st_mode))
         return orvaneutils::FileUtils::getCanonicalPath(path);
-    std::wstring folder = path.substr(0, slash + 1);
-    std::wstring canonicalFolder;
-    {
-        orvaneutils::LockGuard held(lock);
-        auto known = folders.find(folder);
-        if (known != folders.end()) canonicalFolder = known->second;
+    if (folder != recent.folder || recent.canonical.empty()) {
+        std::wstring canonicalFolder;
+        {
+            orvaneutils::LockGuard held(lock);
+            auto known = folders.find(folder);
+            if (known != folders.end()) canonicalFolder = known->second;
+        }
+        if (canonicalFolder.empty()) {
+            canonicalFolder = orvaneutils::FileUtils::getCanonicalPath(folder);
+            if (canonicalFolder.empty()) return orvaneutils::FileUtils::getCanonicalPath(path);
+            if (canonicalFolder.back() != L'/') canonicalFolder += L'/';
+            orvaneutils::LockGuard held(lock);
+            folders.emplace(folder, canonicalFolder);
+        }
+        if (recent.fd >= 0) ::close(recent.fd);
+        recent.fd = -1;
+        recent.tried = false;
+        recent.folder = folder;
+        recent.canonical = std::move(canonicalFolder);
     }
-    if (canonicalFolder.empty()) {
-        canonicalFolder = orvaneutils::FileUtils::getCanonicalPath(folder);
-        if (canonicalFolder.empty()) return orvaneutils::FileUtils::getCanonicalPath(path);
-        if (canonicalFolder.back() != L'/') canonicalFolder += L'/';
-        orvaneutils::LockGuard held(lock);
-        folders.emplace(folder, canonicalFolder);
-    }
-    return canonicalFolder + path.substr(slash + 1);
+    std::wstring canonical;
+    canonical.reserve(recent.canonical.size() + path.size() - folder.size());
+    canonical.append(recent.canonical).append(path, folder.size());
+    return canonical;
+}
+
+// Adds a library's folder to the search folders. Folders are only ever
+// added, so the folder of the previous library on this thread is there.
+void addSearchFolder(const std::wstring& folder)
+{
+    thread_local std::wstring lastAdded;
+    if (!lastAdded.empty() && folder == lastAdded) return;
+    orvaneutils::SystemUtils::addDllSearchFolder(folder);
+    lastAdded = folder;
 }
 }  // namespace
 
@@ -79,8 +132,8 @@ std::vector<std::wstring> libraryCandidates(const std::wstring& name, const std:
 OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifestDir)
 {
     OpenedLibrary result;
-    std::vector<std::wstring> candidates = libraryCandidates(name, manifestDir);
-    result.searched = candidates;
+    result.searched = libraryCandidates(name, manifestDir);
+    const std::vector<std::wstring>& candidates = result.searched;
     if (candidates.empty()) {
         result.error = "no library path";
         return result;
@@ -98,22 +151,25 @@ OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifest
             }
         }
     }
+    std::string narrow = orvaneutils::toNarrowPath(result.path);
     ::dlerror();
-    result.handle = ::dlopen(orvaneutils::toNarrowPath(result.path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    result.handle = ::dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (result.handle) {
         isFile = true;
     } else {
         const char* reason = ::dlerror();
         result.error = reason ? reason : "unknown error";
     }
+    // Candidates are normalised absolute paths, with '/' only.
+    std::wstring folder = result.path.substr(0, result.path.rfind(L'/') + 1);
     if (isFile) {
         // A file: its folder is where later libraries may be found.
-        orvaneutils::SystemUtils::addDllSearchFolder(orvaneutils::FileUtils::getDirectory(result.path));
+        addSearchFolder(folder);
     } else {
         orvaneutils::SystemUtils::addDllSearchPath(result.path);
     }
     if (!result.handle) return result;
-    result.canonical = canonicalLibraryPath(result.path);
+    result.canonical = canonicalLibraryPath(result.path, narrow, folder);
     if (result.canonical.empty()) result.canonical = result.path;
     return result;
 }

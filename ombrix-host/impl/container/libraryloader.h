@@ -7,7 +7,10 @@
 // orvaneutils::SystemUtils::addDllSearchPath, then the executable's folder;
 // the first that holds a file wins. Failures carry the loader's own reason
 // (dlerror). Paths are bytes in wide text (orvaneutils::toWidePath), so a
-// folder whose name is not UTF-8 is found. Any thread; no state of its own.
+// folder whose name is not UTF-8 is found. Any thread. It remembers the
+// canonical path of each folder a library came from, and on each thread the
+// folder of the last library, held open (O_PATH, close-on-exec) once a second
+// library came from it, until a library from another folder comes.
 #pragma once
 
 #include <string>

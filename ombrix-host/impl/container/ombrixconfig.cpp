@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <sys/stat.h>
@@ -94,6 +96,7 @@ public:
     ParserMessages& operator=(const ParserMessages&) = delete;
 
     const std::vector<Message>& messages() const { return m_messages; }
+    void clear() { m_messages.clear(); }
 
     // Why the document did not parse: the first fatal message (else the first
     // error), with the first position the parser gave from there on.
@@ -154,12 +157,63 @@ private:
     std::vector<Message> m_messages;
 };
 
+// While a configuration's manifests are read (one ManifestFolder lives), a
+// manifest beside the previous one is opened relative to their folder:
+// resolving a whole path again is the largest part of opening a manifest,
+// and a configuration's manifests mostly share one folder. The folder is held
+// open only while the manifests are read.
+class ManifestFolder {
+public:
+    ManifestFolder() : m_outer(t_current) { t_current = this; }
+    ~ManifestFolder()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        t_current = m_outer;
+    }
+    ManifestFolder(const ManifestFolder&) = delete;
+    ManifestFolder& operator=(const ManifestFolder&) = delete;
+
+    // Opens an absolute path with `flags`, as ::open would.
+    static int open(const std::string& path, int flags)
+    {
+        ManifestFolder* self = t_current;
+        size_t slash = path.rfind('/');
+        if (!self || path.empty() || path[0] != '/' || slash == std::string::npos || slash + 1 == path.size())
+            return ::open(path.c_str(), flags);
+        std::string_view folder(path.data(), slash + 1);
+        if (folder != self->m_folder) {
+            // A folder seen once is not worth opening: the next manifest may
+            // lie elsewhere.
+            if (self->m_fd >= 0) ::close(self->m_fd);
+            self->m_fd = -1;
+            self->m_folder.assign(folder);
+            self->m_tried = false;
+            return ::open(path.c_str(), flags);
+        }
+        if (self->m_fd < 0 && !self->m_tried) {
+            self->m_tried = true;
+            self->m_fd = ::open(self->m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (self->m_fd < 0) return ::open(path.c_str(), flags);
+        return ::openat(self->m_fd, path.c_str() + slash + 1, flags);
+    }
+
+private:
+    static thread_local ManifestFolder* t_current;
+    ManifestFolder* m_outer;
+    std::string m_folder;
+    int m_fd = -1;
+    bool m_tried = false;
+};
+
+thread_local ManifestFolder* ManifestFolder::t_current = nullptr;
+
 // Reads a whole file. Only regular files are read: opening is non-blocking and
 // anything else (a pipe, a device, a folder) is refused, so a path cannot
 // stall the start-up thread. The parser takes at most INT_MAX bytes.
 bool readRegularFile(const std::string& path, std::string& out)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ManifestFolder::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         t_failureReason = orvaneutils::toString(orvaneutils::errorCodeAsString(errno));
         return false;
@@ -202,9 +256,101 @@ bool readRegularFile(const std::string& path, std::string& out)
     return ok;
 }
 
+// One parser context per thread, reset for every document: making one (with
+// its dictionary and input tables) costs about as much as parsing a manifest.
+// Its name dictionary grows with the documents' names, so it is made anew now
+// and then. Null when none can be made.
+xmlParserCtxt* threadParserContext()
+{
+    constexpr unsigned kDocumentsPerContext = 256;
+    thread_local std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxt*)> context(nullptr, &xmlFreeParserCtxt);
+    thread_local unsigned parsed = 0;
+    if (!context || ++parsed % kDocumentsPerContext == 0) context.reset(xmlNewParserCtxt());
+    return context.get();
+}
+
+// Documents up to this size that sit in a buffer of ours are parsed where
+// they lie. libxml2's copy of a memory document asks its (empty) source for
+// more at every step within the last 250 bytes (INPUT_CHUNK), that is through
+// the whole of a manifest; its input in place never does. Only documents that
+// libxml2 2.9 never shrinks qualify: it shrinks an input once more than two
+// chunks lie behind the read position, and an input in place that has shrunk
+// asks its absent source for more and loses the end of the document.
+constexpr size_t kInPlaceLimit = 2 * INPUT_CHUNK;
+
+// Text between the root element's children is read by no reader (each walks
+// the root's element children only), and in a manifest it is most of the
+// nodes: blank runs there make no node. Any other text is kept as it is.
+void textSkippingBlanksAtRoot(void* parser, const xmlChar* text, int length)
+{
+    auto* context = static_cast<xmlParserCtxt*>(parser);
+    const xmlNode* node = context->node;
+    if (node && node->parent && node->parent->type == XML_DOCUMENT_NODE) {
+        int i = 0;
+        while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+        if (i == length) return;
+    }
+    xmlSAX2Characters(parser, text, length);
+}
+
+// Parses data[0, size), which must be followed by a zero byte, without a copy.
+// Null with `retry` set when the document needs an encoding conversion: an
+// input in place converts only its first line, so such a document is parsed
+// again from a copy, and whatever this attempt said is dropped.
+xmlDoc* parseInPlace(xmlParserCtxt* context, const char* data, size_t size, bool& retry)
+{
+    retry = false;
+    xmlInitParser();
+    xmlCtxtReset(context);
+    xmlParserInputBuffer* buffer =
+        xmlParserInputBufferCreateStatic(data, static_cast<int>(size), XML_CHAR_ENCODING_NONE);
+    xmlParserInput* input = buffer ? xmlNewIOInputStream(context, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
+    if (!input) {
+        if (buffer) xmlFreeParserInputBuffer(buffer);
+        retry = true;
+        return nullptr;
+    }
+    inputPush(context, input);
+    // What xmlCtxtReadMemory does once its input is made, but for the name:
+    // the document's URL (a URI made from the path) would cost a tenth of a
+    // manifest's parse, and nothing reads it; records name the file themselves.
+    xmlCtxtUseOptions(context, kParseOptions);
+    // Both text callbacks the same, as by default: the parser then never
+    // asks which blanks are ignorable.
+    xmlSAXHandler* sax = context->sax;
+    auto characters = sax->characters;
+    auto ignorable = sax->ignorableWhitespace;
+    bool defaults = characters == xmlSAX2Characters && ignorable == xmlSAX2Characters;
+    if (defaults) sax->characters = sax->ignorableWhitespace = textSkippingBlanksAtRoot;
+    xmlParseDocument(context);
+    if (defaults) {
+        sax->characters = characters;
+        sax->ignorableWhitespace = ignorable;
+    }
+    xmlDoc* doc = context->myDoc;
+    context->myDoc = nullptr;
+    if (!context->wellFormed && !context->recovery) {
+        if (doc) xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    bool converted = false;
+    for (int i = 0; i < context->inputNr; ++i)
+        if (context->inputTab[i] && context->inputTab[i]->buf && context->inputTab[i]->buf->encoder) converted = true;
+    // The context keeps no pointer into the caller's buffer.
+    while (xmlParserInput* done = inputPop(context))
+        xmlFreeInputStream(done);
+    if (converted) {
+        if (doc) xmlFreeDoc(doc);
+        retry = true;
+        return nullptr;
+    }
+    return doc;
+}
+
 // `url` names the document in records; `function` is the operation they are
-// attributed to.
-xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* function)
+// attributed to. `terminated`: a zero byte follows the text, in memory of
+// ours that does not change while the document is parsed.
+xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* function, bool terminated = false)
 {
     if (!data || size > static_cast<size_t>(INT_MAX)) {
         t_failureReason = "no document text or text too large";
@@ -214,17 +360,16 @@ xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* 
         t_failureReason = "the document is empty";
         return nullptr;
     }
+    xmlParserCtxt* context = threadParserContext();
     ParserMessages messages;
-    // One parser context per thread, reset for every document: making one
-    // (with its dictionary and input tables) costs about as much as parsing a
-    // manifest. Its name dictionary grows with the documents' names, so it is
-    // made anew now and then.
-    constexpr unsigned kDocumentsPerContext = 256;
-    thread_local std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxt*)> context(nullptr, &xmlFreeParserCtxt);
-    thread_local unsigned parsed = 0;
-    if (!context || ++parsed % kDocumentsPerContext == 0) context.reset(xmlNewParserCtxt());
-    xmlDoc* doc = context ? xmlCtxtReadMemory(context.get(), data, static_cast<int>(size), url, nullptr, kParseOptions)
-                          : xmlReadMemory(data, static_cast<int>(size), url, nullptr, kParseOptions);
+    xmlDoc* doc = nullptr;
+    bool retry = true;
+    if (context && terminated && size <= kInPlaceLimit) doc = parseInPlace(context, data, size, retry);
+    if (retry) {
+        messages.clear();
+        doc = context ? xmlCtxtReadMemory(context, data, static_cast<int>(size), url, nullptr, kParseOptions)
+                      : xmlReadMemory(data, static_cast<int>(size), url, nullptr, kParseOptions);
+    }
     if (!doc) {
         t_failureReason = messages.reason();
         return nullptr;
@@ -243,7 +388,7 @@ xmlDoc* readDocument(const std::string& path, const char* function)
     // One buffer per thread for every file: the parser copies what it needs.
     thread_local std::string text;
     if (!readRegularFile(path, text)) return nullptr;
-    return parseMemory(text.data(), text.size(), path.c_str(), function);
+    return parseMemory(text.data(), text.size(), path.c_str(), function, true);
 }
 
 // The record right after the one that names the file: why it was refused.
@@ -324,6 +469,30 @@ GUID parseGuid(const std::wstring& text, const char* element, const std::string&
     return guid;
 }
 
+// An element's GUID text, parsed as parseGuid does; false when the element
+// holds no text (it counts as absent). A GUID in braces is 38 ASCII
+// characters, which are read without a wide string of their own.
+bool elementGuid(const xmlNode* element, const char* what, const std::string& manifest, GUID& out)
+{
+    const xmlNode* only = element->children;
+    if (only && !only->next && only->type == XML_TEXT_NODE && only->content) {
+        constexpr size_t kGuidText = 38;
+        const auto* text = reinterpret_cast<const unsigned char*>(only->content);
+        wchar_t wide[kGuidText + 1];
+        size_t n = 0;
+        while (n < kGuidText && text[n] && text[n] < 0x80) {
+            wide[n] = static_cast<wchar_t>(text[n]);
+            ++n;
+        }
+        wide[n] = 0;
+        if (n == kGuidText && !text[n] && SUCCEEDED(CLSIDFromString(wide, &out))) return true;
+    }
+    std::wstring text = wideElementText(element);
+    if (text.empty()) return false;
+    out = parseGuid(text, what, manifest);
+    return true;
+}
+
 // The folder of the file a path names. A relative path was opened from the
 // current directory like any file name, so its folder is taken from there.
 std::wstring absoluteFolderOf(const std::wstring& path)
@@ -402,9 +571,12 @@ int OmbrixConfig::loadPlugins(const std::wstring& label, const std::function<xml
         return 1;
     }
     m_configDir = normalisedFolder(baseDir);
-    processConfigFile(firstChildOfRoot(doc.get()));
-    doc.reset();
-    loadThirdPartyPlugins();
+    {
+        ManifestFolder manifests;
+        processConfigFile(firstChildOfRoot(doc.get()));
+        doc.reset();
+        loadThirdPartyPlugins();
+    }
     if (QELLog_isDebugEnabled(s_logger)) OMBRIX_LOG(s_logger, 5, kLoadPlugins, "Loading plugin config completed.");
     return 0;
 }
@@ -442,9 +614,9 @@ OrvanePluginList OmbrixConfig::processProductMode(xmlNode* first, bool isCore)
         std::shared_ptr<OrvanePluginMetadata> metadata;
         for (xmlNode* path = plugin->children; path; path = path->next) {
             if (!isElement(path, "path")) continue;
-            std::string text = elementText(path);
+            std::wstring text = wideElementText(path);
             if (text.empty()) continue;
-            metadata = processPluginMetadata(resolveManifestPath(orvaneutils::toWideString(text), m_configDir));
+            metadata = processPluginMetadata(resolveManifestPath(text, m_configDir));
         }
         if (!metadata) continue;
         if (const xmlAttr* conditions = findAttribute(plugin, "conditions")) {
@@ -472,7 +644,10 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processPluginMetadata(const 
         logFailureReason(__func__);
         return nullptr;
     }
-    return processManifest(firstChildOfRoot(doc.get()), orvaneutils::FileUtils::getDirectory(path), narrow);
+    // A path without a backslash has its folder up to the last '/'.
+    std::wstring folder = path.find(L'\\') == std::wstring::npos ? path.substr(0, path.rfind(L'/') + 1)
+                                                                   : orvaneutils::FileUtils::getDirectory(path);
+    return processManifest(firstChildOfRoot(doc.get()), std::move(folder), narrow);
 }
 
 std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::loadManifestFromMemory(const char* data, size_t size,
@@ -487,16 +662,16 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::loadManifestFromMemory(const
     }
     std::wstring dir = manifestDir;
     if (!dir.empty() && dir.back() != L'/') dir += L'/';
-    return processManifest(firstChildOfRoot(doc.get()), dir, kMemoryLabel);
+    return processManifest(firstChildOfRoot(doc.get()), std::move(dir), kMemoryLabel);
 }
 
-std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* first, const std::wstring& manifestDir,
+std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* first, std::wstring manifestDir,
                                                                     const std::string& source)
 {
     auto metadata = std::make_shared<OrvanePluginMetadata>();
     metadata->pluginID = s_nextPluginId++;
     metadata->implements.reserve(kImplementsReserve);
-    metadata->manifestDir = manifestDir;
+    metadata->manifestDir = std::move(manifestDir);
 
     // Empty elements count as absent: they neither set nor clear a value.
     std::wstring name, dll;
@@ -507,16 +682,16 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* fir
             std::wstring text = wideElementText(node);
             if (!text.empty()) name = std::move(text);
         } else if (isElement(node, "classid")) {
-            std::wstring text = wideElementText(node);
-            if (!text.empty()) classid = parseGuid(text, "a classid", source);
+            GUID guid;
+            if (elementGuid(node, "a classid", source, guid)) classid = guid;
         } else if (isElement(node, "dll")) {
             std::wstring text = wideElementText(node);
             if (!text.empty()) dll = std::move(text);
         } else if (isElement(node, "implements")) {
             for (xmlNode* iid = node->children; iid; iid = iid->next) {
                 if (!isElement(iid, "iid")) continue;
-                std::wstring text = wideElementText(iid);
-                if (!text.empty()) metadata->implements.push_back(parseGuid(text, "an iid", source));
+                GUID guid;
+                if (elementGuid(iid, "an iid", source, guid)) metadata->implements.push_back(guid);
             }
         } else if (isElement(node, "contextProviders")) {
             for (xmlNode* provider = node->children; provider; provider = provider->next) {

@@ -105,7 +105,7 @@ private:
     // `path` is absolute; it is opened in its narrow (UTF-8) form.
     std::shared_ptr<OrvanePluginMetadata> processPluginMetadata(const std::wstring& path);
     // `source` names the manifest (its path, or "(memory)") in records.
-    std::shared_ptr<OrvanePluginMetadata> processManifest(_xmlNode* first, const std::wstring& manifestDir,
+    std::shared_ptr<OrvanePluginMetadata> processManifest(_xmlNode* first, std::wstring manifestDir,
                                                           const std::string& source);
     void loadThirdPartyPlugins();
     void processUIConfigFile(_xmlNode* first);

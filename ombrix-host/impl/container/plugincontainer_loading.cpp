@@ -100,8 +100,13 @@ HRESULT PluginContainer::loadAndInitializePlugins(OrvanePluginList plugins, IOmb
             // entry is looked at (a core plug-in may install the condition
             // evaluator that decides the later entries).
             try {
-                orvaneutils::WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(
-                    [this, runtime, plugin] { invokeInitPlugin(runtime, plugin); });
+                // The loading runs on the UI thread; a task of its own would
+                // only cost a copy per plug-in.
+                if (orvaneutils::WindowsMessageQueueHelper::isUiThread())
+                    invokeInitPlugin(runtime, plugin);
+                else
+                    orvaneutils::WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(
+                        [this, runtime, plugin] { invokeInitPlugin(runtime, plugin); });
             } catch (const std::exception& e) {
                 OMBRIX_LOG(s_logger, 2, kFunction,
                            L"initPlugin of plugin " + plugin->name + L" did not run: " + wide(e.what()));
@@ -127,7 +132,7 @@ HRESULT PluginContainer::loadplugin(const std::shared_ptr<OrvanePluginMetadata>&
                        containerdetail::describeSearch(library) + L".");
         return E_FAIL;
     }
-    plugin->loadedPath = library.canonical;
+    plugin->loadedPath = std::move(library.canonical);
     rememberModule(library.handle, plugin->pluginID);
 
     HRESULT hr = create ? createPlugin(plugin) : S_OK;
@@ -231,10 +236,10 @@ HRESULT PluginContainer::startCorePlugins()
         if (!plugin->instance || !plugin->isCore) continue;
         if (debugEnabled()) OMBRIX_LOG(s_logger, 5, kFunction, L"Posting invokeStartPlugin: " + plugin->name);
         CComPtr<IOrvanePlugin> object(plugin->instance);
-        std::wstring name = plugin->name;
-        orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionTr1([object, name]() mutable {
-            containerdetail::guardedPluginCall(s_logger, "PluginContainer::invokeStartPlugin", name, "startPlugin",
-                                               [&] { object->startPlugin(); });
+        // The entry, for its name: a name is never changed once read.
+        orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionTr1([object, plugin]() mutable {
+            containerdetail::guardedPluginCall(s_logger, "PluginContainer::invokeStartPlugin", plugin->name,
+                                               "startPlugin", [&] { object->startPlugin(); });
             object.Release();
         });
     }

@@ -15,9 +15,12 @@
 
 namespace {
 
-// The runtime's interface table, in the order QueryInterface compares.
+// The runtime's interface table, in the order QueryInterface compares. The
+// IIDs are held in the table itself: a plug-in's first query comes while the
+// caches are cold (its library has just been loaded), and the table is then
+// a few adjacent lines instead of an IID somewhere per entry.
 struct InterfaceEntry {
-    const IID* iid;
+    IID iid;
     void* (*cast)(IOmbrixImpl*);
 };
 
@@ -38,10 +41,10 @@ void* asMixin(IOmbrixImpl* self)
 const std::vector<InterfaceEntry>& interfaceTable()
 {
     static const std::vector<InterfaceEntry> table = [] {
-        std::vector<InterfaceEntry> entries{{&IID_IUnknown, &as<IOmbrix>}, {&IID_IOmbrix, &as<IOmbrix>}};
+        std::vector<InterfaceEntry> entries{{IID_IUnknown, &as<IOmbrix>}, {IID_IOmbrix, &as<IOmbrix>}};
         RuntimeFacades::forEachMixin([&]<class Mixin>() {
             if constexpr (requires { typename Mixin::Interface; })
-                entries.push_back({&Mixin::iid, &asMixin<Mixin>});
+                entries.push_back({Mixin::iid, &asMixin<Mixin>});
         });
         return entries;
     }();
@@ -79,7 +82,7 @@ HRESULT IOmbrixImpl::QueryInterface(REFIID riid, void** ppv)
 {
     if (!ppv) return E_POINTER;
     for (const InterfaceEntry& entry : interfaceTable()) {
-        if (*entry.iid == riid) {
+        if (entry.iid == riid) {
             *ppv = entry.cast(this);
             AddRef();
             return S_OK;

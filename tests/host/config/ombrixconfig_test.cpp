@@ -416,6 +416,79 @@ TEST_F(OmbrixConfigTest, ManifestEdgeCases)
     }
 }
 
+// A manifest file is parsed where it lies when it is small; the same text
+// handed over in memory is parsed from libxml2's copy. Both must give the same
+// entry and the same records, also where an input in place falls short: past
+// the size libxml2 starts to shrink its input (500 bytes), and in encodings
+// it converts.
+TEST_F(OmbrixConfigTest, ManifestFilesReadAsTheirTextDoesInMemory)
+{
+    // Elements the reader skips, then what it reads.
+    auto manifest = [](size_t size, const std::string& tail) {
+        std::string text = "<?xml version=\"1.0\"?>\n<manifest>\n";
+        std::string end = "<dll>d.so</dll>" + tail + "</manifest>\n";
+        while (text.size() + end.size() + 7 <= size) text += "<pad/>\n";
+        return text + std::string(size - text.size() - end.size(), ' ') + end;
+    };
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<m><dll>d.so</dll>\n<name>Sixteen</name></m>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    struct Case {
+        const char* label;
+        std::string text;
+        std::wstring name;  // empty: no entry
+    };
+    const Case cases[] = {
+        {"499 bytes", manifest(499, "<name>Tail</name>"), L"Tail"},
+        {"500 bytes", manifest(500, "<name>Tail</name>"), L"Tail"},
+        {"501 bytes", manifest(501, "<name>Tail</name>"), L"Tail"},
+        {"14000 bytes", manifest(14000, "<name>Tail</name>"), L"Tail"},
+        {"Latin-1, the name past the first line",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<manifest><dll>d.so</dll>\n<name>Caf\xE9 " +
+             std::string(300, 'y') + "</name></manifest>\n",
+         L"Caf\u00E9 " + std::wstring(300, L'y')},
+        {"UTF-16 with its mark", utf16, L"Sixteen"},
+        {"broken near the end", manifest(450, "<name>Tail</nam>"), L""},
+        {"a warning on the way", manifest(300, "<name>Tail</name><p:x/>"), L"Tail"},
+    };
+    const std::string dir = ombrix_test::scratchDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = dir + "manifest.xml";
+        ombrix_test::writeFile(file, c.text);
+        ombrix_test::writeFile(dir + "plugins.xml", "<c><default>m</default><product-mode name='m'><plugin><path>" +
+                                                        file + "</path></plugin></product-mode></c>");
+        // The records of levels 2 and 3, with the file's name as the memory's.
+        auto records = [&] {
+            std::vector<std::string> out;
+            for (const auto& r : log.records()) {
+                if (r.logger != kLogger || r.level < 2 || r.level > 3) continue;
+                std::string m = r.message;
+                for (size_t at; (at = m.find(file)) != std::string::npos;) m.replace(at, file.size(), "(memory)");
+                out.push_back(std::to_string(r.level) + " " + m);
+            }
+            return out;
+        };
+        log.clear();
+        OmbrixConfig fromFile;
+        ASSERT_EQ(fromFile.loadPluginsFromConfig(wide(dir + "plugins.xml")), 0);
+        std::vector<std::string> fileRecords = records();
+        log.clear();
+        OmbrixConfig fromMemory;
+        auto entry = fromMemory.loadManifestFromMemory(c.text.data(), c.text.size(), wide(dir));
+        EXPECT_EQ(records(), fileRecords);
+        auto list = fromFile.getProductModes()->at(L"m");
+        ASSERT_EQ(list->size(), c.name.empty() ? 0u : 1u);
+        ASSERT_EQ(entry != nullptr, !c.name.empty());
+        if (!entry) continue;
+        EXPECT_EQ(list->at(0)->name, c.name);
+        EXPECT_EQ(entry->name, c.name);
+        EXPECT_EQ(list->at(0)->dll, L"d.so");
+    }
+}
+
 TEST_F(OmbrixConfigTest, EveryParsedManifestTakesAnIdAndOnlyThose)
 {
     const std::string good = "<m><name>n</name><dll>d</dll></m>";
