@@ -276,7 +276,13 @@ xmlParserCtxt* threadParserContext()
 // libxml2 2.9 never shrinks qualify: it shrinks an input once more than two
 // chunks lie behind the read position, and an input in place that has shrunk
 // asks its absent source for more and loses the end of the document.
+// That is 2.9's input handling, which later series changed: with any other
+// series every document is parsed from libxml2's own copy.
+#if LIBXML_VERSION >= 20900 && LIBXML_VERSION < 21000
 constexpr size_t kInPlaceLimit = 2 * INPUT_CHUNK;
+#else
+constexpr size_t kInPlaceLimit = 0;
+#endif
 
 // Text between the root element's children is read by no reader (each walks
 // the root's element children only), and in a manifest it is most of the
