@@ -30,8 +30,9 @@ struct OpenedLibrary {
     std::vector<std::wstring> searched;  // every candidate path, in search order
 };
 
-// Resolves `name` and opens it. The folder of the resolved path is added to
-// the library search folders just before the open.
+// Resolves `name` and opens it. After the open, the folder of the resolved
+// path is added to the library search folders when the file is there;
+// otherwise the path itself goes to addDllSearchPath.
 OpenedLibrary openLibrary(const std::wstring& name, const std::wstring& manifestDir);
 
 // For a record after a failed open: the paths that were looked at, in order
