@@ -60,6 +60,7 @@ PluginContainer::PluginContainer(std::shared_ptr<IOrvaneContext> context)
       m_interfaceMap(std::make_shared<OrvaneInterfaceMap>()),
       m_road(*this)
 {
+    renewModuleGeneration();
 }
 
 // Frees no library: plug-in code may still be referenced by objects that
@@ -205,6 +206,7 @@ void PluginContainer::rememberModule(void* handle, uint32_t pluginId)
     // core and in a mode) resolve to the earlier one.
     m_moduleIds.insert(handle, static_cast<int32_t>(pluginId));
     if (linkMap) m_moduleIds.insert(linkMap, static_cast<int32_t>(pluginId));
+    renewModuleGeneration();
 }
 
 HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata>& plugin)
@@ -551,6 +553,35 @@ int32_t PluginContainer::getPluginIdByModule(const void* module)
     return m_moduleIds.find(module);
 }
 
+namespace {
+// Shared by every container of the process, so that no two give the same stamp.
+std::atomic<uint64_t> s_lastModuleGeneration{0};
+}  // namespace
+
+void PluginContainer::renewModuleGeneration()
+{
+    m_moduleGeneration.store(s_lastModuleGeneration.fetch_add(1) + 1, std::memory_order_release);
+}
+
+uint64_t PluginContainer::moduleGeneration() { return m_moduleGeneration.load(std::memory_order_acquire); }
+
+void PluginContainer::appendPluginsForInterface(const GUID& iid, PluginRefList& out)
+{
+    OMBRIX_ASSERT_UI_THREAD();
+    // The same walk as orvanePluginsToPointers, into the caller's list.
+    auto it = m_interfaceMap->find(iid);
+    if (it == m_interfaceMap->end() || !it->second) return;
+    for (const auto& plugin : *it->second) {
+        if (IOrvanePlugin* object = plugin->instance) {
+            out.push_back(object);
+        } else {
+            logText(
+                2, __LINE__, "PluginContainer::orvanePluginsToPointers",
+                L"Plugin " + plugin->name + L" is not valid. It is either not yet loaded or has not yet been pruned.");
+        }
+    }
+}
+
 std::shared_ptr<UiRuleMap> PluginContainer::getConditionMethodMap()
 {
     OMBRIX_ASSERT_UI_THREAD();
@@ -620,6 +651,8 @@ void PluginContainer::prunePlugins(bool keepNonCore)
             if (!it->second || it->second->empty()) m_interfaceMap->erase(it);
         }
     }
+    // Plug-ins went: whatever callers were identified before is looked up afresh.
+    renewModuleGeneration();
 }
 
 // ---------------------------------------------------------------- notifications
