@@ -38,7 +38,7 @@ public:
 
     bool empty() const { return m_count == 0; }
     size_t size() const { return m_count; }
-    void push_back(UiTask task)
+    void push_back(UiTask&& task)
     {
         if (m_count == m_slots.size()) grow();
         m_slots[(m_head + m_count) & (m_slots.size() - 1)] = std::move(task);
@@ -153,7 +153,7 @@ void runGuarded(UiTask& task)
     task.reset();  // destroy what the task holds before the next one runs
 }
 
-void post(UiTask task, bool urgent)
+void post(UiTask&& task, bool urgent)
 {
     Loop& l = loop();
     {
@@ -204,9 +204,9 @@ void serveUntilQuit()
         }
         runUrgent(l);
         while (!batch.empty()) {
-            UiTask task = std::move(batch.front());
+            // Run where it lies: the batch is this loop's own.
+            runGuarded(batch.front());
             batch.pop_front();
-            runGuarded(task);
             runUrgent(l);
         }
     }
@@ -294,12 +294,18 @@ bool WindowsMessageQueueHelper::runsUiCode()
 
 void WindowsMessageQueueHelper::dispatchForExecutionTr1(std::function<void()> task)
 {
-    if (task) post(UiTask(std::move(task)), false);
+    if (task) {
+        UiTask wrapped(std::move(task));
+        post(std::move(wrapped), false);
+    }
 }
 
 void WindowsMessageQueueHelper::dispatchForExecutionUrgent(std::function<void()> task)
 {
-    if (task) post(UiTask(std::move(task)), true);
+    if (task) {
+        UiTask wrapped(std::move(task));
+        post(std::move(wrapped), true);
+    }
 }
 
 void WindowsMessageQueueHelper::postTask(UiTask task)
