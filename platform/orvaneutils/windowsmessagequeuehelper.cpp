@@ -26,64 +26,11 @@ QELLoggerHandle uiLogger()
     return logger;
 }
 
-// A first-in, first-out queue of tasks in one ring of slots that grows by
-// doubling and keeps its slots from task to task, so that posting allocates
-// nothing once the ring is large enough. A ring that empties after it grew
-// past kKept slots gives them back.
-class TaskRing {
-public:
-    TaskRing() = default;
-    TaskRing(const TaskRing&) = delete;
-    TaskRing& operator=(const TaskRing&) = delete;
-
-    bool empty() const { return m_count == 0; }
-    size_t size() const { return m_count; }
-    void push_back(UiTask&& task)
-    {
-        if (m_count == m_slots.size()) grow();
-        m_slots[(m_head + m_count) & (m_slots.size() - 1)] = std::move(task);
-        ++m_count;
-    }
-    UiTask& front() { return m_slots[m_head]; }
-    // Drops the front slot's task (a moved-from task is empty already).
-    void pop_front()
-    {
-        m_slots[m_head].reset();
-        m_head = (m_head + 1) & (m_slots.size() - 1);
-        if (--m_count == 0) {
-            m_head = 0;
-            if (m_slots.size() > kKept) std::vector<UiTask>().swap(m_slots);
-        }
-    }
-    void swap(TaskRing& other) noexcept
-    {
-        m_slots.swap(other.m_slots);
-        std::swap(m_head, other.m_head);
-        std::swap(m_count, other.m_count);
-    }
-
-private:
-    static constexpr size_t kFirst = 64;
-    static constexpr size_t kKept = 1024;
-
-    void grow()
-    {
-        std::vector<UiTask> slots(m_slots.empty() ? kFirst : m_slots.size() * 2);
-        for (size_t i = 0; i < m_count; ++i) slots[i] = std::move(m_slots[(m_head + i) & (m_slots.size() - 1)]);
-        m_slots.swap(slots);
-        m_head = 0;
-    }
-
-    std::vector<UiTask> m_slots;  // a power of two in size, or empty
-    size_t m_head = 0;
-    size_t m_count = 0;
-};
-
 struct Loop {
     Lock mutex;
     ConditionVariable wake;
-    TaskRing tasks OMBRIX_GUARDED_BY(mutex);
-    TaskRing urgent OMBRIX_GUARDED_BY(mutex);
+    std::deque<UiTask> tasks OMBRIX_GUARDED_BY(mutex);
+    std::deque<UiTask> urgent OMBRIX_GUARDED_BY(mutex);
     // How many urgent tasks wait: read without the lock between the tasks of
     // a batch, so that one posted meanwhile runs before the rest of it.
     std::atomic<size_t> urgentWaiting{0};
@@ -193,7 +140,7 @@ void runUrgent(Loop& l)
 void serveUntilQuit()
 {
     Loop& l = loop();
-    TaskRing batch;
+    std::deque<UiTask> batch;
     while (true) {
         {
             UniqueLock lock(l.mutex);
@@ -255,7 +202,7 @@ void WindowsMessageQueueHelper::initialize()
 void WindowsMessageQueueHelper::uninitialize()
 {
     Loop& l = loop();
-    TaskRing dropped, droppedUrgent;
+    std::deque<UiTask> dropped, droppedUrgent;
     {
         LockGuard lock(l.mutex);
         l.initialized.store(false);

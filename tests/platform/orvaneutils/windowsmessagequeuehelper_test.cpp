@@ -357,9 +357,8 @@ TEST(UiLoop, TheDescriptorShowsWhatWaitedBeforeItWasFirstAskedFor)
     EXPECT_FALSE(readable(fd));
 }
 
-// Thousands of waiting tasks (the queues grow, and give their room back once
-// empty) run once each, urgent ones first and the others in posting order,
-// round after round, however the loop is served.
+// Thousands of waiting tasks run once each, urgent ones first and the others
+// in posting order, round after round, however the loop is served.
 TEST(UiLoop, ManyWaitingTasksRunInOrderRoundAfterRound)
 {
     UiLoopScope scope;

@@ -6,9 +6,12 @@ namespace facade {
 
 namespace {
 
-constexpr size_t kGrain = 64;
-constexpr size_t kSizes = 8;  // blocks of 64 to 512 bytes
-constexpr uint32_t kKeptPerSize = 1024;
+constexpr size_t kGrain = 16;
+constexpr size_t kSizes = 32;  // blocks of 16 to 512 bytes
+// What one thread keeps at most: a burst of some hundred thousand small
+// events, which the heap would keep as well (it gives back little of what it
+// got back in small pieces), is reused whole the next time.
+constexpr size_t kKeptBytes = size_t{8} << 20;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -17,7 +20,7 @@ struct FreeBlock {
 // Trivially destructible, so that it stays readable while the thread ends.
 struct ThreadBlocks {
     FreeBlock* head[kSizes];
-    uint32_t count[kSizes];
+    size_t keptBytes;
     bool started;  // the closer is registered
     bool ended;    // the thread is ending: blocks go to the heap
 };
@@ -34,8 +37,8 @@ struct ThreadBlocksCloser {
                 t_blocks.head[i] = block->next;
                 ::operator delete(block);
             }
-            t_blocks.count[i] = 0;
         }
+        t_blocks.keptBytes = 0;
     }
 };
 
@@ -53,7 +56,7 @@ void* eventPoolAllocate(size_t bytes)
     ThreadBlocks& blocks = t_blocks;
     if (FreeBlock* block = blocks.head[index]) {
         blocks.head[index] = block->next;
-        --blocks.count[index];
+        blocks.keptBytes -= (index + 1) * kGrain;
         return block;
     }
     if (!blocks.started && !blocks.ended) {
@@ -68,14 +71,15 @@ void eventPoolFree(void* block, size_t bytes) noexcept
     if (!block) return;
     const size_t index = sizeIndex(bytes);
     ThreadBlocks& blocks = t_blocks;
-    if (index >= kSizes || blocks.ended || !blocks.started || blocks.count[index] >= kKeptPerSize) {
+    const size_t size = (index + 1) * kGrain;
+    if (index >= kSizes || blocks.ended || !blocks.started || blocks.keptBytes + size > kKeptBytes) {
         ::operator delete(block);
         return;
     }
     auto* entry = static_cast<FreeBlock*>(block);
     entry->next = blocks.head[index];
     blocks.head[index] = entry;
-    ++blocks.count[index];
+    blocks.keptBytes += size;
 }
 
 }  // namespace facade

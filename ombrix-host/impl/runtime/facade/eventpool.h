@@ -2,9 +2,9 @@
 // to the heap each time.
 //
 // A facade event and its shared pointer's count live in one block
-// (std::allocate_shared with EventAllocator). Blocks come in a few sizes, 64
-// bytes apart; each thread keeps the blocks freed on it, up to a bound per
-// size, and hands them out again to the events made on it. Facade events are
+// (std::allocate_shared with EventAllocator). Blocks come in sizes 16 bytes
+// apart, up to 512; each thread keeps the blocks freed on it, up to 8 MiB in all,
+// and hands them out again to the events made on it. Facade events are
 // made on the runtime thread and mostly end there, after they ran, so a burst
 // of queued calls costs the heap nothing once the first burst is over. A
 // block may be freed on any thread: it joins that thread's blocks (or the
