@@ -434,23 +434,30 @@ bool readSome(Connection& c)
 // its answer reached the launch. A launch that gave up has shut its side for
 // reading (or closed it), and then the answer fails, atomically with respect
 // to the launch's shutdown, so the launch and the listener never disagree.
+//
+// The delivery is queued before the answer and waits for the listener's
+// verdict when it runs: a launch that learnt that its message was taken can
+// count on the delivery being queued already, ahead of whatever the client's
+// UI thread is given after that (its next idle, its exit).
 void answerAndDeliver(Connection& c)
 {
-    Arguments arguments = c.reader.takeArguments();
-    // Made ready before the answer, so that nothing can fail between the
-    // launch learning that it was taken and the delivery being queued.
-    auto task = std::make_unique<std::function<void()>>(
-        [arguments = std::move(arguments)] { deliverArgumentsNow(arguments); });
+    enum Verdict : int { kUndecided, kDeliver, kDrop };
+    auto verdict = std::make_shared<std::atomic<int>>(kUndecided);
+    WindowsMessageQueueHelper::dispatchForExecutionTr1(
+        [arguments = c.reader.takeArguments(), verdict] {
+            // The listener decides right after its answer, which never blocks.
+            verdict->wait(kUndecided);
+            if (verdict->load() == kDeliver) deliverArgumentsNow(arguments);
+        });
     ssize_t sent;
     do {
         sent = ::send(c.fd, &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (sent < 0 && errno == EINTR);
-    if (sent != 1) {
+    verdict->store(sent == 1 ? kDeliver : kDrop);
+    verdict->notify_all();
+    if (sent != 1)
         logAt(2, __LINE__, kListen,
               "A later launch gave up before its message was taken; nothing of it is delivered." + c.sender());
-        return;
-    }
-    WindowsMessageQueueHelper::dispatchForExecutionTr1(std::move(*task));
 }
 
 void finishConnection(Connection& c)

@@ -248,21 +248,6 @@ TEST_F(UriActivation, ALaterLaunchIsIgnoredBeforeTheLoginAndAfterTheSignOut)
 
 // ---------------------------------------------------------------- senders that misbehave
 
-std::string le32(uint32_t v)
-{
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i));
-    return out;
-}
-
-// A later launch's message, as the client's socket takes it.
-std::string message(const std::vector<std::string>& arguments)
-{
-    std::string payload = le32(static_cast<uint32_t>(arguments.size()));
-    for (const auto& a : arguments) payload += le32(static_cast<uint32_t>(a.size())) + a;
-    return "ORVA" + le32(static_cast<uint32_t>(payload.size())) + payload;
-}
-
 // A connection to the running client's socket in `folder` (reached through
 // the folder's descriptor, whatever the length of its path), or -1.
 int connectTo(const std::string& folder)
@@ -314,7 +299,7 @@ TEST_F(MisbehavingSenders, ATricklingSenderIsCutOffAtTheDeadlineWhileAnotherLaun
     auto running = startRunning("4000");
     int fd = connectTo(privateFolder());
     ASSERT_GE(fd, 0);
-    const std::string trickled = message({"-URI", "tel:5550199"});
+    const std::string trickled = instanceMessage({"-URI", "tel:5550199"});
     std::atomic<bool> cutOff{false};
     std::atomic<size_t> sent{0};
     std::thread trickler([&] {

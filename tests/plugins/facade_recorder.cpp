@@ -125,21 +125,11 @@ struct Receivers<facade::FacadeBases<Mixins...>> {
 };
 
 class FacadeRecorder final : public test_plugin::PluginBase {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IOrvanePlugin) *ppv = static_cast<IOrvanePlugin*>(this);
-        else if (!switchOn("refuse")) *ppv = m_receivers.find(riid);
-        if (!*ppv) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    TEST_PLUGIN_REFCOUNT();
-
 private:
-    ~FacadeRecorder() = default;
+    ~FacadeRecorder() override = default;
+
+    // Every facade interface of the list, unless the "refuse" switch is on.
+    void* queryOtherInterface(REFIID riid) override { return switchOn("refuse") ? nullptr : m_receivers.find(riid); }
 
     Receivers<RuntimeFacades> m_receivers{*this};
 };

@@ -130,11 +130,17 @@ inline std::string format(const CComBSTR& text)
 {
     if (!text.m_str) return "null";
     UINT bytes = SysStringByteLen(text.m_str);
-    return "b" + std::to_string(bytes) + ":" + hexBytes(text.m_str, bytes);
+    std::string out = "b";
+    out += std::to_string(bytes);
+    out += ':';
+    out += hexBytes(text.m_str, bytes);
+    return out;
 }
 inline std::string format(const std::string& bytes)
 {
-    std::string out = "n" + std::to_string(bytes.size()) + ":\"";
+    std::string out = "n";
+    out += std::to_string(bytes.size());
+    out += ":\"";
     for (unsigned char c : bytes) out += escaped(c);
     return out + "\"";
 }
@@ -149,8 +155,10 @@ inline std::string format(const std::shared_ptr<ShellMenuItemList>& items)
 {
     if (!items) return "null";
     std::string out = "list" + address(items.get()) + "[";
-    for (size_t i = 0; i < items->size(); ++i)
-        out += (i ? "," : "") + ((*items)[i] ? format((*items)[i]->commandId) : std::string("null"));
+    for (size_t i = 0; i < items->size(); ++i) {
+        if (i) out += ',';
+        out += (*items)[i] ? format((*items)[i]->commandId) : std::string("null");
+    }
     return out + "]";
 }
 template <class T>
@@ -158,34 +166,50 @@ std::string format(T* pointer)
 {
     return address(pointer);
 }
+// The fields, space-separated, each appended on its own (see formatArgs).
+template <class... T>
+void appendFields(std::string& out, const T&... fields)
+{
+    bool first = true;
+    ((out += first ? "" : " ", out += format(fields), first = false), ...);
+}
 inline std::string format(const ToolbarButtonDescriptor& d)
 {
-    return "{" + format(d.text1) + " " + format(d.value2) + " " + format(d.value3) + " " + format(d.value4) + " " +
-           format(d.flag5) + " " + format(d.flag6) + " " + format(d.text7) + " " + format(d.value8) + " " +
-           format(d.value9) + "}";
+    std::string out = "{";
+    appendFields(out, d.text1, d.value2, d.value3, d.value4, d.flag5, d.flag6, d.text7, d.value8, d.value9);
+    return out += '}';
 }
 inline std::string format(const HubTabDescriptor& d)
 {
-    return "{" + format(d.string1) + " " + format(d.string2) + " " + format(d.number1) + " " + format(d.number2) +
-           " " + format(d.number3) + " " + format(d.flag1) + "}";
+    std::string out = "{";
+    appendFields(out, d.string1, d.string2, d.number1, d.number2, d.number3, d.flag1);
+    return out += '}';
 }
 inline std::string format(const UserMessageDescriptor& d)
 {
-    std::string out = "{" + format(d.string1) + " " + format(d.string2) + " " + format(d.string3) + " " +
-                      format(d.string4) + " " + format(d.flag1) + " " + format(d.flag2) + " " + format(d.number1) +
-                      " " + format(d.number2) + " " + format(d.number3) + " [";
-    for (int i = 0; i < 4; ++i) out += (i ? " " : "") + format(d.stringArray[i]);
-    return out + "]}";
+    std::string out = "{";
+    appendFields(out, d.string1, d.string2, d.string3, d.string4, d.flag1, d.flag2, d.number1, d.number2, d.number3);
+    out += " [";
+    for (int i = 0; i < 4; ++i) {
+        if (i) out += ' ';
+        out += format(d.stringArray[i]);
+    }
+    return out += "]}";
 }
 inline std::string format(const ConversationPaneDescriptor& d)
 {
     std::string out = "{";
-    for (int i = 0; i < 9; ++i) out += (i ? " " : "") + format(d.words[i]);
+    for (int i = 0; i < 9; ++i) {
+        if (i) out += ' ';
+        out += format(d.words[i]);
+    }
     return out + "}";
 }
 inline std::string format(const CustomMenuRect& r)
 {
-    return "{" + format(r.left) + " " + format(r.top) + " " + format(r.right) + " " + format(r.bottom) + "}";
+    std::string out = "{";
+    appendFields(out, r.left, r.top, r.right, r.bottom);
+    return out += '}';
 }
 inline std::string format(const Arg& arg)
 {
@@ -198,13 +222,18 @@ std::string formatArgs(const A&... args)
 {
     std::string out;
     bool first = true;
-    ((out += (first ? "" : ",") + format(args), first = false), ...);
+    // Appended piece by piece: g++ 12 reports a false overlap (-Wrestrict)
+    // for "," + std::string temporaries in optimised builds.
+    ((out += first ? "" : ",", out += format(args), first = false), ...);
     return out;
 }
 inline std::string formatArgs(const Args& args)
 {
     std::string out;
-    for (const Arg& arg : args) out += (out.empty() ? "" : ",") + format(arg);
+    for (const Arg& arg : args) {
+        if (!out.empty()) out += ',';
+        out += format(arg);
+    }
     return out;
 }
 

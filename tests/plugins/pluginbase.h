@@ -1,14 +1,15 @@
 // IOrvanePlugin for the test plug-ins: every slot does nothing and answers
 // S_OK, so that a recorder writes only the slots it records; initPlugin keeps
-// the runtime in g_runtime until destroy. The class that derives from it
-// brings IUnknown (TEST_PLUGIN_REFCOUNT gives AddRef and Release).
+// the runtime in g_runtime until destroy. IUnknown is ComObject's: a count
+// that starts at 1, and QueryInterface answers IUnknown and IOrvanePlugin; a
+// plug-in that answers more interfaces overrides queryOtherInterface.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "com/bstr.h"
+#include "ombrix/comobject.h"
 #include "ombrix/iorvaneplugin.h"
 
 namespace test_plugin {
@@ -17,7 +18,7 @@ namespace test_plugin {
 // the host keeps it valid while the plug-in lives.
 inline IOmbrix* g_runtime = nullptr;
 
-class PluginBase : public IOrvanePlugin {
+class PluginBase : public ombrix_sdk::ComObject<ombrix_sdk::Interface<IOrvanePlugin, IID_IOrvanePlugin>> {
 public:
     HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext*) override
     {
@@ -42,19 +43,7 @@ public:
     HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
 protected:
-    ~PluginBase() = default;
+    ~PluginBase() override = default;
 };
 
 }  // namespace test_plugin
-
-// AddRef and Release for a test plug-in class: a count that starts at 1 and
-// deletes the object when it reaches 0.
-#define TEST_PLUGIN_REFCOUNT()                                             \
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }         \
-    ULONG STDMETHODCALLTYPE Release() override                             \
-    {                                                                      \
-        ULONG left = --m_refs;                                             \
-        if (left == 0) delete this;                                        \
-        return left;                                                       \
-    }                                                                      \
-    std::atomic<ULONG> m_refs{1}

@@ -44,6 +44,7 @@
 #include <string>
 #include <thread>
 
+#include "ombrix/comobject.h"
 #include "ombrix/iombrix.h"
 #include "ombrix/iorvanecontext.h"
 #include "ombrix/iorvaneplugin.h"
@@ -95,29 +96,9 @@ std::string describeItems(const OrvaneSelectionContextStruct& context)
 std::atomic<IOmbrix*> s_deferredRuntime{nullptr};
 std::atomic<bool> s_vetoed{false};
 
-class Recorder final : public IOrvanePlugin {
+class Recorder final : public ombrix_sdk::ComObject<ombrix_sdk::Interface<IOrvanePlugin, IID_IOrvanePlugin>> {
 public:
     Recorder() { ++s_liveObjects; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IOrvanePlugin) return E_NOINTERFACE;
-        *ppv = static_cast<IOrvanePlugin*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0) {
-            journal("released");
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext* context) override
     {
@@ -217,13 +198,20 @@ public:
     }
     HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t state) override
     {
-        journal("onAppStateChanged", std::to_string(state) + ",refs=" + std::to_string(m_refs.load()));
+        // The count now: the one this AddRef gives is taken back at once.
+        AddRef();
+        ULONG refs = Release();
+        journal("onAppStateChanged", std::to_string(state) + ",refs=" + std::to_string(refs));
         return S_OK;
     }
 
 private:
-    ~Recorder() { --s_liveObjects; }
-    std::atomic<ULONG> m_refs{1};
+    // Only the last Release gets here.
+    ~Recorder() override
+    {
+        journal("released");
+        --s_liveObjects;
+    }
     IOmbrix* m_runtime = nullptr;  // valid until this plug-in is destroyed; no reference of ours
 };
 

@@ -112,17 +112,6 @@ void workerLoop(IOmbrix* runtime, int rounds, SignedOutFn signedOut)
 
 class StressWorker final : public test_plugin::PluginBase {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IOrvanePlugin) return E_NOINTERFACE;
-        *ppv = static_cast<IOrvanePlugin*>(this);
-        AddRef();
-        return S_OK;
-    }
-    TEST_PLUGIN_REFCOUNT();
-
     HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext*) override
     {
         journal("initPlugin");

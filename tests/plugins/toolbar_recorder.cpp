@@ -52,22 +52,16 @@ struct ToolbarJournal {
 };
 
 class ToolbarRecorder final : public test_plugin::PluginBase {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IOrvanePlugin) *ppv = static_cast<IOrvanePlugin*>(this);
-        else if (riid == IID_IOrvaneToolbar) *ppv = static_cast<IOrvaneToolbar*>(&m_toolbar);
-        else if (riid == IID_IOrvaneToolbarEvents) *ppv = static_cast<IOrvaneToolbarEvents*>(&m_toolbarEvents);
-        else return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    TEST_PLUGIN_REFCOUNT();
-
 private:
-    ~ToolbarRecorder() = default;
+    ~ToolbarRecorder() override = default;
+
+    // The two facades are parts that live on this object's count.
+    void* queryOtherInterface(REFIID riid) override
+    {
+        if (riid == IID_IOrvaneToolbar) return static_cast<IOrvaneToolbar*>(&m_toolbar);
+        if (riid == IID_IOrvaneToolbarEvents) return static_cast<IOrvaneToolbarEvents*>(&m_toolbarEvents);
+        return nullptr;
+    }
 
     test_plugin::FacadePart<IOrvaneToolbarImpl, ToolbarJournal> m_toolbar{*this};
     test_plugin::FacadePart<IOrvaneToolbarEventsImpl, ToolbarJournal> m_toolbarEvents{*this};

@@ -68,4 +68,24 @@ bool pumpUntilIdle(std::chrono::milliseconds timeout)
     return ok;
 }
 
+std::string le32(uint32_t value)
+{
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (8 * i));
+    return out;
+}
+
+std::string instanceMessage(const std::vector<std::string>& arguments)
+{
+    std::string payload = le32(static_cast<uint32_t>(arguments.size()));
+    for (const auto& a : arguments) {
+        payload += le32(static_cast<uint32_t>(a.size()));
+        payload += a;
+    }
+    std::string out = "ORVA";
+    out += le32(static_cast<uint32_t>(payload.size()));
+    out += payload;
+    return out;
+}
+
 }  // namespace ombrix_test

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ombrix_test {
 
@@ -35,5 +37,11 @@ int scaledRepeats(int normal, int sanitized);
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Serves the UI loop until it has no task left (or fails after `timeout`).
 bool pumpUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// A 32-bit value as the single-instance message writes it (little-endian).
+std::string le32(uint32_t value);
+// A later launch's message, as the running client's socket takes it: "ORVA",
+// the payload's size, then the number of arguments and each one with its size.
+std::string instanceMessage(const std::vector<std::string>& arguments);
 
 }  // namespace ombrix_test

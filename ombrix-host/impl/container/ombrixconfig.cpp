@@ -17,9 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "impl/logsource.h"
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
+
+OMBRIX_LOG_SOURCE(ombrixlog::kOmbrixConfig);
 
 namespace {
 
@@ -48,19 +51,6 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NO
 constexpr size_t kLoggedWarnings = 3;
 // A GUID text quoted in a record is cut after this many characters.
 constexpr size_t kQuotedText = 80;
-
-void logText(int level, int line, const char* function, const std::string& text)
-{
-    QELLog(s_logger, level, __FILE__, line, function, text.c_str());
-}
-
-void logText(int level, int line, const char* function, const std::wstring& text)
-{
-    QELLog(s_logger, level, __FILE__, line, function, text.c_str());
-}
-
-// Records carry the line of the call site.
-#define LOG_CONFIG(level, function, text) logText(level, __LINE__, function, text)
 
 struct DocumentDeleter {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
@@ -242,7 +232,7 @@ xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* 
     for (const auto& m : messages.messages()) {
         if (logged++ == kLoggedWarnings) break;
         std::string where = m.line > 0 ? ParserMessages::positioned(m.line, m.column, m.text) : m.text;
-        LOG_CONFIG(3, function, std::string("The XML parser reported for ") + url + ": " + where);
+        OMBRIX_LOG(s_logger, 3, function, std::string("The XML parser reported for ") + url + ": " + where);
     }
     return doc;
 }
@@ -256,7 +246,7 @@ xmlDoc* readDocument(const std::string& path, const char* function)
 }
 
 // The record right after the one that names the file: why it was refused.
-void logFailureReason(const char* function) { LOG_CONFIG(2, function, "Reason: " + t_failureReason); }
+void logFailureReason(const char* function) { OMBRIX_LOG(s_logger, 2, function, "Reason: " + t_failureReason); }
 
 // A text quoted in a record, cut short when long.
 std::string quoted(const std::string& text)
@@ -326,7 +316,7 @@ GUID parseGuid(const std::wstring& text, const char* element, const std::string&
     GUID guid = GUID_NULL;
     if (FAILED(CLSIDFromString(text.c_str(), &guid))) {
         guid = GUID_NULL;
-        LOG_CONFIG(2, "processManifest",
+        OMBRIX_LOG(s_logger, 2, "processManifest",
                    "The manifest " + manifest + " has " + element + " that is not a GUID in braces: " +
                        quoted(orvaneutils::toString(text)) + "; the null GUID is stored.");
     }
@@ -402,11 +392,11 @@ int OmbrixConfig::loadPluginsFromMemory(const char* data, size_t size, const std
 int OmbrixConfig::loadPlugins(const std::wstring& label, const std::function<xmlDoc*()>& read,
                               const std::wstring& baseDir)
 {
-    if (QELLog_isDebugEnabled(s_logger)) LOG_CONFIG(5, kLoadPlugins, L"Loading plugin config: " + label);
+    if (QELLog_isDebugEnabled(s_logger)) OMBRIX_LOG(s_logger, 5, kLoadPlugins, L"Loading plugin config: " + label);
     LIBXML_TEST_VERSION
     DocumentPtr doc(read());
     if (!doc) {
-        LOG_CONFIG(2, kLoadPlugins, L"Error while loading configuration file: " + label);
+        OMBRIX_LOG(s_logger, 2, kLoadPlugins, L"Error while loading configuration file: " + label);
         logFailureReason(kLoadPlugins);
         return 1;
     }
@@ -414,7 +404,7 @@ int OmbrixConfig::loadPlugins(const std::wstring& label, const std::function<xml
     processConfigFile(firstChildOfRoot(doc.get()));
     doc.reset();
     loadThirdPartyPlugins();
-    if (QELLog_isDebugEnabled(s_logger)) LOG_CONFIG(5, kLoadPlugins, "Loading plugin config completed.");
+    if (QELLog_isDebugEnabled(s_logger)) OMBRIX_LOG(s_logger, 5, kLoadPlugins, "Loading plugin config completed.");
     return 0;
 }
 
@@ -425,7 +415,7 @@ void OmbrixConfig::processConfigFile(xmlNode* first)
             const xmlAttr* nameAttr = findAttribute(node, "name");
             if (!nameAttr) continue;
             std::wstring name = orvaneutils::toLowercase(orvaneutils::toWideString(attributeValue(nameAttr)));
-            if (QELLog_isDebugEnabled(s_logger)) LOG_CONFIG(5, __func__, L"Found product mode '" + name);
+            if (QELLog_isDebugEnabled(s_logger)) OMBRIX_LOG(s_logger, 5, __func__, L"Found product mode '" + name);
             // A second mode of the same name keeps the first list; its
             // manifests were parsed all the same and their IDs stay used.
             OrvanePluginList list = processProductMode(node->children, false);
@@ -434,12 +424,12 @@ void OmbrixConfig::processConfigFile(xmlNode* first)
             std::string text = elementText(node);
             if (!text.empty()) m_defaultProductMode = orvaneutils::toLowercase(orvaneutils::toWideString(text));
         } else if (isElement(node, "core-plugins")) {
-            if (QELLog_isDebugEnabled(s_logger)) LOG_CONFIG(5, __func__, "Found core plugins section");
+            if (QELLog_isDebugEnabled(s_logger)) OMBRIX_LOG(s_logger, 5, __func__, "Found core plugins section");
             m_corePlugins = processProductMode(node->children, true);
         }
     }
     if (m_productModes->find(m_defaultProductMode) == m_productModes->end())
-        LOG_CONFIG(3, __func__, L"Default product mode '" + m_defaultProductMode + L"' does not exists ");
+        OMBRIX_LOG(s_logger, 3, __func__, L"Default product mode '" + m_defaultProductMode + L"' does not exists ");
 }
 
 OrvanePluginList OmbrixConfig::processProductMode(xmlNode* first, bool isCore)
@@ -459,7 +449,7 @@ OrvanePluginList OmbrixConfig::processProductMode(xmlNode* first, bool isCore)
         if (const xmlAttr* conditions = findAttribute(plugin, "conditions")) {
             std::string text = attributeValue(conditions);
             if (QELLog_isDebugEnabled(s_logger))
-                LOG_CONFIG(5, __func__, "Found exclusion rules for this plugin '" + text);
+                OMBRIX_LOG(s_logger, 5, __func__, "Found exclusion rules for this plugin '" + text);
             orvaneutils::split(orvaneutils::toWideString(text), metadata->conditions, L',');
         }
         metadata->isCore = isCore;
@@ -477,7 +467,7 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processPluginMetadata(const 
     else
         doc.reset(readDocument(narrow, __func__));
     if (!doc) {
-        LOG_CONFIG(2, __func__, "Error while loading manifest file " + narrow);
+        OMBRIX_LOG(s_logger, 2, __func__, "Error while loading manifest file " + narrow);
         logFailureReason(__func__);
         return nullptr;
     }
@@ -489,7 +479,8 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::loadManifestFromMemory(const
 {
     DocumentPtr doc(parseMemory(data, size, kMemoryLabel, "processPluginMetadata"));
     if (!doc) {
-        LOG_CONFIG(2, "processPluginMetadata", std::string("Error while loading manifest file ") + kMemoryLabel);
+        OMBRIX_LOG(s_logger, 2, "processPluginMetadata",
+                   std::string("Error while loading manifest file ") + kMemoryLabel);
         logFailureReason("processPluginMetadata");
         return nullptr;
     }
@@ -539,17 +530,18 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* fir
     }
 
     if (name.empty() || dll.empty()) {
-        LOG_CONFIG(2, __func__,
+        OMBRIX_LOG(s_logger, 2, __func__,
                 "Skipping creating the metadata for this plugin because something is wrong with the manifest file.");
         const char* missing = name.empty() && dll.empty() ? "neither a name nor a dll" : name.empty() ? "no name" : "no dll";
-        LOG_CONFIG(2, __func__, "The manifest " + source + " has " + missing + " element with text.");
+        OMBRIX_LOG(s_logger, 2, __func__, "The manifest " + source + " has " + missing + " element with text.");
         return nullptr;
     }
     metadata->name = std::move(name);
     metadata->dll = std::move(dll);
     metadata->classid = classid;
     // Only IDs up to 255 fit a qualified object ID; the entry is kept anyway.
-    if (metadata->pluginID >= 256) LOG_CONFIG(2, __func__, L"Found a pluginID greater than 255!!!! " + metadata->dll);
+    if (metadata->pluginID >= 256)
+        OMBRIX_LOG(s_logger, 2, __func__, L"Found a pluginID greater than 255!!!! " + metadata->dll);
     return metadata;
 }
 
@@ -622,15 +614,15 @@ int OmbrixConfig::loadUIRulesFromMemory(const char* data, size_t size)
 int OmbrixConfig::loadUIRules(const std::wstring& label, const std::function<xmlDoc*()>& read)
 {
     LIBXML_TEST_VERSION
-    if (QELLog_isDebugEnabled(s_logger)) LOG_CONFIG(5, kLoadUIRules, L"Loading UI rules config: " + label);
+    if (QELLog_isDebugEnabled(s_logger)) OMBRIX_LOG(s_logger, 5, kLoadUIRules, L"Loading UI rules config: " + label);
     DocumentPtr doc(read());
     if (!doc) {
-        LOG_CONFIG(2, kLoadUIRules, L"Error while loading UI configuration file: " + label);
+        OMBRIX_LOG(s_logger, 2, kLoadUIRules, L"Error while loading UI configuration file: " + label);
         logFailureReason(kLoadUIRules);
         return 1;
     }
     processUIConfigFile(firstChildOfRoot(doc.get()));
-    if (QELLog_isDebugEnabled(s_logger)) LOG_CONFIG(5, kLoadUIRules, "Loading UI rules completed.");
+    if (QELLog_isDebugEnabled(s_logger)) OMBRIX_LOG(s_logger, 5, kLoadUIRules, "Loading UI rules completed.");
     return 0;
 }
 
@@ -640,7 +632,7 @@ void OmbrixConfig::processUIConfigFile(xmlNode* first)
         if (!isElement(node, "message")) continue;
         const xmlAttr* nameAttr = findAttribute(node, "name");
         if (!nameAttr) {
-            LOG_CONFIG(4, __func__, "Found a message without a specified method in the UI config file.");
+            OMBRIX_LOG(s_logger, 4, __func__, "Found a message without a specified method in the UI config file.");
             continue;
         }
         processMessage(orvaneutils::toWideString(attributeValue(nameAttr)), node->children);
@@ -650,7 +642,7 @@ void OmbrixConfig::processUIConfigFile(xmlNode* first)
 void OmbrixConfig::processMessage(const std::wstring& method, xmlNode* first)
 {
     if (m_conditionMethodMap->count(method)) {
-        LOG_CONFIG(3, __func__,
+        OMBRIX_LOG(s_logger, 3, __func__,
                 L"Method " + method +
                     L" seems to appear more than once in the UE configuration file, skipping second occurrence.");
         return;

@@ -23,7 +23,7 @@
 //
 // Shutdown: the road slots (claimShutdownEvent, prepareShutdown,
 // shutdownNextPlugin, onDestroyComplete, ...) reach the container's
-// ShutdownRoad (impl/shutdownroad.h), which owns the shutdown queue and the
+// ShutdownRoad (impl/container/shutdownroad.h), which owns the shutdown queue and the
 // pending destructions.
 //
 // Protocol-handler activation: after every login the container listens for

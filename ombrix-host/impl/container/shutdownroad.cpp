@@ -9,34 +9,21 @@
 #include "impl/container/internal/pluginguard.h"
 #include "impl/prt/orvaneprt.h"
 #include "impl/container/plugincontainer.h"
+#include "impl/logsource.h"
 #include "ombrix-host/plugineventdispatcher.h"
 #include "orvaneutils/systemutils.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 
-namespace {
+// The records keep the names of the files that make the steps and the
+// requests: the container's, and the runtime object's (named at each call).
+OMBRIX_LOG_SOURCE(ombrixlog::kPluginContainer);
 
-// The records keep the names of the files that make the requests and the
-// steps: the runtime object's and the container's.
-constexpr const char* kRuntimeSource = "ombrix-host/impl/iombriximpl";
-constexpr const char* kContainerSource = "ombrix-host/impl/plugincontainer";
+namespace {
 
 QELLoggerHandle s_containerLogger = QELLogger_getLogger("Ombrix-plugincontainer");
 
-void logWithPid(QELLoggerHandle logger, const char* function, int line, const char* text)
-{
-    std::string message = "Pid: " + std::to_string(::getpid()) + text;
-    QELLog(logger, 4, kRuntimeSource, line, function, message.c_str());
-}
-
-void logContainer(int level, int line, const char* function, const std::string& text)
-{
-    QELLog(s_containerLogger, level, kContainerSource, line, function, text.c_str());
-}
-
-void logContainer(int level, int line, const char* function, const std::wstring& text)
-{
-    QELLog(s_containerLogger, level, kContainerSource, line, function, text.c_str());
-}
+// A request's record, as the runtime object writes it: after the process ID.
+std::string withPid(const char* text) { return "Pid: " + std::to_string(::getpid()) + text; }
 
 // Drops the reference an entry holds on its plug-in object.
 void releaseInstance(OrvanePluginMetadata& plugin, const char* function)
@@ -52,7 +39,8 @@ void queueRelaunch(const ShutdownRoad::Runtime& runtime)
 {
     if (!runtime.dispatcher) return;
     runtime.dispatcher->enqueueEvent(std::make_shared<relaunchEvent>());
-    logWithPid(runtime.logger, "IOmbrixImpl::requestRelaunch", __LINE__, " relauchEvent enqueued!");
+    OMBRIX_LOG_AS(ombrixlog::kIOmbrixImpl, runtime.logger, 4, "IOmbrixImpl::requestRelaunch",
+                  withPid(" relauchEvent enqueued!"));
 }
 
 // Lets the plug-ins veto, then queues the first shutdown step (after the
@@ -65,7 +53,8 @@ void shutdownPlugins(const ShutdownRoad::Runtime& runtime, bool signOut, bool si
     IPluginContainer::PendingShutdown pending = container->claimShutdownEvent(signOut);
     if (pending != IPluginContainer::PendingShutdown::None) {
         if (relaunch && pending == IPluginContainer::PendingShutdown::Exit) queueRelaunch(runtime);
-        logWithPid(runtime.logger, requester, __LINE__, " isCurrentlyLoggingOut, nothing to do!");
+        OMBRIX_LOG_AS(ombrixlog::kIOmbrixImpl, runtime.logger, 4, requester,
+                      withPid(" isCurrentlyLoggingOut, nothing to do!"));
         return;
     }
     bool ok = false;
@@ -83,7 +72,8 @@ void shutdownPlugins(const ShutdownRoad::Runtime& runtime, bool signOut, bool si
     // Ahead of the first step, so the restart is arranged before any plug-in goes.
     if (relaunch) queueRelaunch(runtime);
     runtime.dispatcher->enqueueEvent(std::make_shared<shutdownPluginEvent>(container, runtime.dispatcher, signOut));
-    logWithPid(runtime.logger, "IOmbrixImpl::shutdownPlugins", __LINE__, " shutdownEvent enqueued!");
+    OMBRIX_LOG_AS(ombrixlog::kIOmbrixImpl, runtime.logger, 4, "IOmbrixImpl::shutdownPlugins",
+                  withPid(" shutdownEvent enqueued!"));
 }
 
 }  // namespace
@@ -103,10 +93,11 @@ void ShutdownRoad::requestExit(const Runtime& runtime, bool silent, bool relaunc
     IPluginContainer::PendingShutdown pending = container->pendingShutdownEvent();
     if (container->isCurrentlyLoggingOut() || pending != IPluginContainer::PendingShutdown::None) {
         if (relaunch && pending == IPluginContainer::PendingShutdown::Exit) queueRelaunch(runtime);
-        logWithPid(runtime.logger, kFunction, __LINE__, " isCurrentlyLoggingOut, nothing to do!");
+        OMBRIX_LOG_AS(ombrixlog::kIOmbrixImpl, runtime.logger, 4, kFunction,
+                      withPid(" isCurrentlyLoggingOut, nothing to do!"));
         return;
     }
-    logWithPid(runtime.logger, kFunction, __LINE__, " about to shutdownPlugins!");
+    OMBRIX_LOG_AS(ombrixlog::kIOmbrixImpl, runtime.logger, 4, kFunction, withPid(" about to shutdownPlugins!"));
     shutdownPlugins(runtime, false, silent, relaunch, kFunction);
 }
 
@@ -124,7 +115,8 @@ void ShutdownRoad::requestRelaunch(const Runtime& runtime)
 {
     OMBRIX_ASSERT_UI_THREAD();
     requestExit(runtime, false, true);
-    logWithPid(runtime.logger, "IOmbrixImpl::requestRelaunch", __LINE__, " shutdown requested!");
+    OMBRIX_LOG_AS(ombrixlog::kIOmbrixImpl, runtime.logger, 4, "IOmbrixImpl::requestRelaunch",
+                  withPid(" shutdown requested!"));
 }
 
 void ShutdownRoad::destroyComplete(const Runtime& runtime, uint32_t callerId)
@@ -238,13 +230,13 @@ bool ShutdownRoad::shutdownNextPlugin(bool logoutOnly)
         std::shared_ptr<OrvanePluginMetadata> plugin = popQueue();
 
         if (m_container.isLoggedIn() && plugin->instance) {
-            logContainer(4, __LINE__, kFunction, L"Logging out " + plugin->name);
+            OMBRIX_LOG(s_containerLogger, 4, kFunction, L"Logging out " + plugin->name);
             IOrvanePlugin* object = plugin->instance;
             containerdetail::guardedPluginCall(s_containerLogger, kFunction, plugin->name, "loggedOut",
                                                [&] { object->loggedOut(); });
         }
         if ((!logoutOnly || !plugin->isCore) && plugin->instance) {
-            logContainer(4, __LINE__, kFunction, L"Destroying " + plugin->name);
+            OMBRIX_LOG(s_containerLogger, 4, kFunction, L"Destroying " + plugin->name);
             IOrvanePlugin* object = plugin->instance;
             bool completesLater = false;
             containerdetail::guardedPluginCall(s_containerLogger, kFunction, plugin->name, "destroy",
@@ -277,7 +269,8 @@ void ShutdownRoad::onDestroyComplete(uint32_t pluginId)
     OMBRIX_ASSERT_UI_THREAD();
     static const char* const kFunction = "PluginContainer::onDestroyComplete";
     if (QELLog_isDebugEnabled(s_containerLogger))
-        logContainer(5, __LINE__, kFunction, "onDestroyComplete is received from plugin id: " + std::to_string(pluginId));
+        OMBRIX_LOG(s_containerLogger, 5, kFunction,
+                   "onDestroyComplete is received from plugin id: " + std::to_string(pluginId));
     auto pending = std::find_if(m_pendingDestroyPlugins.begin(), m_pendingDestroyPlugins.end(),
                                 [&](const auto& entry) { return PluginContainer::hasPluginId(entry, pluginId); });
     if (pending != m_pendingDestroyPlugins.end()) {
@@ -291,7 +284,7 @@ void ShutdownRoad::onDestroyComplete(uint32_t pluginId)
 
 void ShutdownRoad::cleanUpPlugins()
 {
-    logContainer(4, __LINE__, "PluginContainer::cleanUpPlugins", std::string("Cleaning Up Plugins"));
+    OMBRIX_LOG(s_containerLogger, 4, "PluginContainer::cleanUpPlugins", std::string("Cleaning Up Plugins"));
     if (!m_exiting.load() || !m_pendingDestroyPlugins.empty() || !m_shutdownQueue.empty()) return;
     OrvanePluginVector plugins = m_container.getPlugins();
     if (std::any_of(plugins.begin(), plugins.end(),
@@ -303,9 +296,9 @@ void ShutdownRoad::cleanUpPlugins()
 void ShutdownRoad::exitRuntime()
 {
     static const char* const kFunction = "PluginContainer::exitRuntime";
-    logContainer(4, __LINE__, kFunction, std::string("Exiting Runtime"));
+    OMBRIX_LOG(s_containerLogger, 4, kFunction, std::string("Exiting Runtime"));
     for (const auto& plugin : m_container.getPlugins()) releaseInstance(*plugin, kFunction);
-    logContainer(4, __LINE__, kFunction, std::string("Posting to exit"));
+    OMBRIX_LOG(s_containerLogger, 4, kFunction, std::string("Posting to exit"));
     // Queued rather than run here: code of a provider may still be in use
     // by the task that is running now.
     std::shared_ptr<PluginContainer> self = m_container.weak_from_this().lock();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "impl/logsource.h"
 #include "impl/prt/prt_resources.h"
 #include "obr/cobrapp.h"
 #include "orvaneutils/lock.h"
@@ -14,10 +15,11 @@
 #include "qel/qellogger.h"
 #include "ryx/threadutils.h"
 
+OMBRIX_LOG_SOURCE(ombrixlog::kHangDetector);
+
 namespace {
 
 const QELLoggerHandle s_logger = QELLogger_getLogger("Ombrix-HangDetector");
-constexpr const char* kSourceFile = "ombrix-host/impl/hangdetector";
 
 constexpr std::chrono::seconds kStopWaitLimit{30};
 
@@ -138,8 +140,8 @@ void HangDetector::stop()
         }
     }
     if (!ended)
-        QELLog(s_logger, 2, kSourceFile, __LINE__, "HangDetector::stop",
-               "The hang detector's watchdog thread did not end in time.");
+        OMBRIX_LOG(s_logger, 2, "HangDetector::stop",
+                   "The hang detector's watchdog thread did not end in time.");
 }
 
 void HangDetector::hangDetectionLoop()
@@ -161,10 +163,9 @@ void HangDetector::hangDetectionLoop()
             ++m_missCount;
             if (m_missCount >= kHangMissCount) break;
             m_sleepMs += kSleepIncrementMs;
-            QELLog(s_logger, 4, kSourceFile, __LINE__, "HangDetector::hangDetectionLoop",
-                   (L"Missed a heartbeat message, miss count: " + std::to_wstring(m_missCount) + L". Sleeping for " +
-                    std::to_wstring(m_sleepMs / 1000) + L" seconds.")
-                       .c_str());
+            OMBRIX_LOG(s_logger, 4, "HangDetector::hangDetectionLoop",
+                       L"Missed a heartbeat message, miss count: " + std::to_wstring(m_missCount) +
+                           L". Sleeping for " + std::to_wstring(m_sleepMs / 1000) + L" seconds.");
         }
         std::shared_ptr<HangDetector> self = shared_from_this();
         dispatchToUiThread([self] { self->hangDetectionCallback(); });
@@ -172,8 +173,8 @@ void HangDetector::hangDetectionLoop()
         if (!keepRunning()) return;
     }
 
-    QELLog(s_logger, 2, kSourceFile, __LINE__, "HangDetector::hangDetectionLoop",
-           "It seems that the UE thread is too busy or it is hung. Ask confirmation from the user what to do.");
+    OMBRIX_LOG(s_logger, 2, "HangDetector::hangDetectionLoop",
+               "It seems that the UE thread is too busy or it is hung. Ask confirmation from the user what to do.");
     Watch& watch = *m_watch;
     {
         orvaneutils::LockGuard lock(watch.lock);
@@ -202,7 +203,7 @@ void HangDetector::hangDetectionLoop()
 
 void HangDetector::hangDetectionCallback()
 {
-    QELLog(s_logger, 4, kSourceFile, __LINE__, "HangDetector::hangDetectionCallback", "Enter - hangDetectionCallback()");
+    OMBRIX_LOG(s_logger, 4, "HangDetector::hangDetectionCallback", "Enter - hangDetectionCallback()");
     setHeartbeatReceived();
     bool failed = false;
     int error = 0;
@@ -215,7 +216,7 @@ void HangDetector::hangDetectionCallback()
         }
     }
     if (failed)
-        QELLog(s_logger, 2, kSourceFile, __LINE__, "HangDetector::hangDetectionCallback",
-               (L"PostThreadMessage() failed : " + orvaneutils::errorCodeAsString(error)).c_str());
-    QELLog(s_logger, 4, kSourceFile, __LINE__, "HangDetector::hangDetectionCallback", "Leave - hangDetectionCallback()");
+        OMBRIX_LOG(s_logger, 2, "HangDetector::hangDetectionCallback",
+                   (L"PostThreadMessage() failed : " + orvaneutils::errorCodeAsString(error)).c_str());
+    OMBRIX_LOG(s_logger, 4, "HangDetector::hangDetectionCallback", "Leave - hangDetectionCallback()");
 }

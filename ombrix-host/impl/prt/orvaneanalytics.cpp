@@ -3,9 +3,12 @@
 #include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 
+#include "impl/logsource.h"
 #include "orvaneutils/stringutils.h"
 #include "orvaneutils/timeutils.h"
 #include "qel/qellogger.h"
+
+OMBRIX_LOG_SOURCE(ombrixlog::kOrvaneAnalytics);
 
 namespace {
 
@@ -108,8 +111,8 @@ void OrvaneAnalytics::uploadLocked()
     buildLocked(document, count);
     std::vector<std::string> headers;
     std::vector<std::string> fields = {"eventdata", document};
-    QELLog(s_logger, 4, __FILE__, __LINE__, "OrvaneAnalytics::uploadEventData",
-           ("Sending usage information: " + std::to_string(count) + " events").c_str());
+    OMBRIX_LOG(s_logger, 4, "OrvaneAnalytics::uploadEventData",
+               ("Sending usage information: " + std::to_string(count) + " events").c_str());
     m_uploader->UploadDataPost(orvaneutils::toString(m_url), headers, fields, {},
                                [this](orvaneutils::HttpDownloader::HttpDownloadResultEnum::HttpDownloadResult result) {
                                    uploadComplete(result);
@@ -131,8 +134,8 @@ void OrvaneAnalytics::buildLocked(std::string& document, uint32_t& count)
     xmlTextWriterPtr writer = buffer ? xmlNewTextWriterMemory(buffer, 0) : nullptr;
     if (!writer) {
         if (buffer) xmlBufferFree(buffer);
-        QELLog(s_logger, 2, __FILE__, __LINE__, "OrvaneAnalytics::buildEventDataXml",
-               "Cannot build the usage information document; the queued events are dropped");
+        OMBRIX_LOG(s_logger, 2, "OrvaneAnalytics::buildEventDataXml",
+                   "Cannot build the usage information document; the queued events are dropped");
         count = static_cast<uint32_t>(m_events.size());
         m_events.clear();
         return;
@@ -167,8 +170,8 @@ void OrvaneAnalytics::buildLocked(std::string& document, uint32_t& count)
 void OrvaneAnalytics::uploadComplete(orvaneutils::HttpDownloader::HttpDownloadResultEnum::HttpDownloadResult result)
 {
     if (!QELLog_isDebugEnabled(s_logger)) return;
-    QELLog(s_logger, 5, __FILE__, __LINE__, "OrvaneAnalytics::uploadComplete",
-           result == 0 ? "Usage information successfully sent" : "Usage information failed to send");
+    OMBRIX_LOG(s_logger, 5, "OrvaneAnalytics::uploadComplete",
+               result == 0 ? "Usage information successfully sent" : "Usage information failed to send");
 }
 
 size_t OrvaneAnalytics::queuedEvents() const

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "impl/logsource.h"
 #include "impl/prt/internal/prt_crashrecords.h"
 #include "impl/prt/prt_launchplan.h"
 #include "impl/prt/prt_settingsbounds.h"
@@ -16,10 +17,11 @@
 #include "ryx/ryxcoreutils.h"
 #include "ryx/threadutils.h"
 
+OMBRIX_LOG_SOURCE(ombrixlog::kOrvanePrt);
+
 namespace {
 
 const wchar_t* const kIniFileName = L"OrvanePRT.ini";
-const char* const kSourceFile = prt::kPrtSourceFile;
 
 std::wstring hex(uint64_t value)
 {
@@ -145,7 +147,7 @@ OrvanePrtImpl::~OrvanePrtImpl() = default;
 
 void OrvanePrtImpl::logDebug(const char* function, const std::wstring& text) const
 {
-    if (QELLog_isDebugEnabled(m_logger)) QELLog(m_logger, 5, kSourceFile, __LINE__, function, text.c_str());
+    if (QELLog_isDebugEnabled(m_logger)) OMBRIX_LOG(m_logger, 5, function, text);
 }
 
 std::wstring OrvanePrtImpl::iniPath() const
@@ -165,8 +167,8 @@ void OrvanePrtImpl::initializePathsLocked()
     std::wstring folder = orvaneutils::FileUtils::getUserTempDirectory();
     m_strIniPath = folder.empty() ? std::wstring() : folder + kIniFileName;
     if (QELLog_isDebugEnabled(m_logger))
-        QELLog(m_logger, 5, kSourceFile, __LINE__, "OrvanePrtImpl::InitalizePRTRelatedFilePaths",
-               (L"PRT related files - Ini: " + m_strIniPath).c_str());
+        OMBRIX_LOG(m_logger, 5, "OrvanePrtImpl::InitalizePRTRelatedFilePaths",
+                   (L"PRT related files - Ini: " + m_strIniPath).c_str());
 }
 
 void OrvanePrtImpl::createIniFile()
@@ -183,8 +185,8 @@ void OrvanePrtImpl::createIniFileLocked()
 {
     logDebug("OrvanePrtImpl::createIniFile", L"Creating the initial content of the .ini file.");
     if (m_strIniPath.empty()) {
-        QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::createIniFile",
-               "There is no private folder for the problem-report settings file; it is not written.");
+        OMBRIX_LOG(m_logger, 2, "OrvanePrtImpl::createIniFile",
+                   "There is no private folder for the problem-report settings file; it is not written.");
         return;
     }
     std::string narrow = orvaneutils::toNarrowPath(m_strIniPath);
@@ -210,8 +212,8 @@ void OrvanePrtImpl::setPRTConfigLocked(const std::wstring& section, const std::w
     if (!m_bEnablePRT.load()) return;
     if (!admitSettingLocked(section, key, value)) return;
     if (QELLog_isDebugEnabled(m_logger))
-        QELLog(m_logger, 5, kSourceFile, __LINE__, "OrvanePrtImpl::setPRTConfig",
-               (L"Setting " + section + L":" + key + L" to 0x" + maskCredentials(value)).c_str());
+        OMBRIX_LOG(m_logger, 5, "OrvanePrtImpl::setPRTConfig",
+                   (L"Setting " + section + L":" + key + L" to 0x" + maskCredentials(value)).c_str());
     if (!m_bFileMade.load()) {
         // No file of this process yet: the set-up writes it right after
         // "ProcessID". A key given again keeps its place with the newer value.
@@ -231,8 +233,8 @@ void OrvanePrtImpl::setPRTConfigLocked(const std::wstring& section, const std::w
 bool OrvanePrtImpl::admitSettingLocked(const std::wstring& section, const std::wstring& key, const std::wstring& value)
 {
     auto refuse = [&](const std::wstring& why) {
-        QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::setPRTConfig",
-               (L"The problem-report setting " + shown(section) + L":" + shown(key) + L" was refused: " + why).c_str());
+        OMBRIX_LOG(m_logger, 2, "OrvanePrtImpl::setPRTConfig",
+                   L"The problem-report setting " + shown(section) + L":" + shown(key) + L" was refused: " + why);
         return false;
     };
     if (value.size() > prt::kMaxSettingValueLength)
@@ -300,8 +302,8 @@ void OrvanePrtImpl::installCrashHandlers()
     }
     auto plan = std::make_unique<prt::CrashLaunchPlan>();
     if (!prt::prepareCrashLaunchPlan(*plan, path, readTestMode()))
-        QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::DoInitliazePRT",
-               "The problem-report tool's launch after a crash could not be prepared.");
+        OMBRIX_LOG(m_logger, 2, "OrvanePrtImpl::DoInitliazePRT",
+                   "The problem-report tool's launch after a crash could not be prepared.");
     m_plan = std::move(plan);  // complete before the handlers can reach it
     installHandlers();
     m_bInstalled.store(true);
@@ -353,8 +355,8 @@ void OrvanePrtImpl::removeCrashHandlers()
 void OrvanePrtImpl::StartProblemReport(int32_t mode, int32_t triggerSource)
 {
     m_eTriggerSrc.store(triggerSource);
-    QELLog(m_logger, 4, kSourceFile, __LINE__, "OrvanePrtImpl::StartProblemReport",
-           (L"Problem reporting is started,m_eTriggerSrc=" + std::to_wstring(triggerSource)).c_str());
+    OMBRIX_LOG(m_logger, 4, "OrvanePrtImpl::StartProblemReport",
+               (L"Problem reporting is started,m_eTriggerSrc=" + std::to_wstring(triggerSource)).c_str());
     m_bCrash.store(false);
     startOrvanePrt(nullptr, mode);
 }
@@ -413,13 +415,13 @@ orvaneutils::ChildProcess OrvanePrtImpl::launchExe(int32_t mode)
     int error = 0;
     orvaneutils::ChildProcess tool = orvaneutils::ProcessUtils::spawn(argv, options, &error);
     if (tool.valid()) {
-        QELLog(m_logger, 4, kSourceFile, __LINE__, "OrvanePrtImpl::launchExe", "Managed to launch HalvoOrvanePrt.exe.");
+        OMBRIX_LOG(m_logger, 4, "OrvanePrtImpl::launchExe", "Managed to launch HalvoOrvanePrt.exe.");
     } else {
-        QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::launchExe", "Could not launch HalvoOrvanePrt.exe.");
-        QELLog(m_logger, 2, kSourceFile, __LINE__, "OrvanePrtImpl::launchExe",
-               (L"The problem-report tool " + orvaneutils::toWidePath(argv[0]) + L" could not be started: " +
-                orvaneutils::errorCodeAsString(error))
-                   .c_str());
+        OMBRIX_LOG(m_logger, 2, "OrvanePrtImpl::launchExe", "Could not launch HalvoOrvanePrt.exe.");
+        OMBRIX_LOG(m_logger, 2, "OrvanePrtImpl::launchExe",
+                   (L"The problem-report tool " + orvaneutils::toWidePath(argv[0]) + L" could not be started: " +
+                    orvaneutils::errorCodeAsString(error))
+                       .c_str());
     }
     return tool;
 }

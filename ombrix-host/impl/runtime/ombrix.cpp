@@ -7,6 +7,7 @@
 #include "impl/prt/orvaneanalytics.h"
 #include "impl/prt/orvaneprtimpl.h"
 #include "impl/container/plugincontainer.h"
+#include "impl/logsource.h"
 #include "ombrix-host/plugineventdispatcher.h"
 #include "obr/cobrapp.h"
 #include "orvaneutils/commandlinehelper.h"
@@ -14,9 +15,7 @@
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "ryx/threadutils.h"
 
-namespace {
-constexpr const char* kSourceFile = "ombrix-host/impl/ombrix";
-}
+OMBRIX_LOG_SOURCE(ombrixlog::kOmbrix);
 
 Ombrix::Ombrix(std::shared_ptr<IPluginContainer> container, std::shared_ptr<IOmbrixConfig> config)
     : m_marker1(0xBEADBEAD),
@@ -38,7 +37,7 @@ Ombrix::Ombrix(std::shared_ptr<IPluginContainer> container, std::shared_ptr<IOmb
     auto* runtime = new IOmbrixImpl(m_logger, runtimeThread, m_pluginContainer, m_dispatcher, m_prt);
     IOmbrix* answered = nullptr;
     if (FAILED(runtime->QueryInterface(IID_IOmbrix, reinterpret_cast<void**>(&answered))) || !answered) {
-        QELLog(m_logger, 2, kSourceFile, __LINE__, "Ombrix::Ombrix", "Runtime cannot return an implementation object!.");
+        OMBRIX_LOG(m_logger, 2, "Ombrix::Ombrix", "Runtime cannot return an implementation object!.");
         return;
     }
     m_runtime.Attach(answered);
@@ -82,12 +81,12 @@ uint32_t Ombrix::nrPluginsLoaded() { return m_pluginContainer->nrPluginsLoaded()
 void Ombrix::initialize(uint32_t hostValue, bool production)
 {
     if (QELLog_isDebugEnabled(m_logger))
-        QELLog(m_logger, 5, kSourceFile, __LINE__, "Ombrix::initialize", "Initializing ombrix host.");
+        OMBRIX_LOG(m_logger, 5, "Ombrix::initialize", "Initializing ombrix host.");
     m_dispatcher->setHostValue(hostValue);
     m_dispatcher->setPluginContainer(m_pluginContainer);
     if (!m_runtime) {
-        QELLog(m_logger, 2, kSourceFile, __LINE__, "Ombrix::initialize",
-               "There is no runtime object; no plug-in is loaded and no resources are registered");
+        OMBRIX_LOG(m_logger, 2, "Ombrix::initialize",
+                   "There is no runtime object; no plug-in is loaded and no resources are registered");
         return;
     }
     if (production) {

@@ -4,10 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "impl/logsource.h"
 #include "ombrix-host/iplugincontainer.h"
 #include "orvaneutils/guard.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"
+
+OMBRIX_LOG_SOURCE(ombrixlog::kPluginEventDispatcher);
 
 namespace {
 QELLoggerHandle s_logger = QELLogger_getLogger("Ombrix-PluginEventDispatcher");
@@ -47,9 +50,8 @@ namespace {
 void runEvent(PluginEvent& event)
 {
     orvaneutils::guardCall([&] { event.execute(); }, [](const char* what) {
-        QELLog(s_logger, 2, __FILE__, __LINE__, "PluginEventDispatcher::pumpNextDispatcherTask",
-               (std::string("Exception from a queued event, event dropped: ") + (what ? what : "unknown exception"))
-                   .c_str());
+        OMBRIX_LOG(s_logger, 2, "PluginEventDispatcher::pumpNextDispatcherTask",
+                   std::string("Exception from a queued event, event dropped: ") + (what ? what : "unknown exception"));
     });
 }
 
@@ -140,15 +142,15 @@ void PluginEventDispatcher::enqueueEvent(std::shared_ptr<PluginEvent> event)
         if (uiReady && owned) ++state.tickets;
     }
     if (container && !container->allPluginsInitialised())
-        QELLog(s_logger, 1, __FILE__, __LINE__, "PluginEventDispatcher::enqueueEvent",
-               "Plugins not started yet, some runtime message may get lost.");
+        OMBRIX_LOG(s_logger, 1, "PluginEventDispatcher::enqueueEvent",
+                   "Plugins not started yet, some runtime message may get lost.");
     if (!uiReady) return;
 
     if (!owned) {
         // Without shared ownership a task could outlive the dispatcher; the
         // event stays queued rather than risk that.
-        QELLog(s_logger, 2, __FILE__, __LINE__, "PluginEventDispatcher::enqueueEvent",
-               "The dispatcher is not owned by a shared pointer; no pump task posted.");
+        OMBRIX_LOG(s_logger, 2, "PluginEventDispatcher::enqueueEvent",
+                   "The dispatcher is not owned by a shared pointer; no pump task posted.");
         return;
     }
     // Kept inside the task: a pump task allocates nothing.

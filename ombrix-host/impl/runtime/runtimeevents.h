@@ -1,5 +1,5 @@
 // The runtime's own notification events: what the host and plug-ins send
-// through IOmbrix (the steps of a shutdown are the road's, impl/shutdownroad.h).
+// through IOmbrix (the steps of a shutdown are the road's, impl/container/shutdownroad.h).
 //
 // Each is built on the thread that made the request, handed to the
 // dispatcher inside a std::shared_ptr and executed later, once, on the
@@ -12,77 +12,67 @@
 
 #include <cstdint>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "com/bstr.h"
-#include "ombrix-host/pluginevent.h"
 #include "ombrix-host/hostexport.h"
+#include "ombrix-host/iplugincontainer.h"
+#include "ombrix-host/pluginevent.h"
 
-class IPluginContainer;
 struct OrvaneSelectionContextStruct;
 
-class OMBRIX_HOST_API notifyLoginEvent final : public PluginEvent {
+namespace runtimeevents {
+
+// A BSTR the event took over: freed with the event, whether it ran or not.
+class OwnedBstr {
 public:
-    explicit notifyLoginEvent(std::shared_ptr<IPluginContainer> container);
-    void execute() override;
+    explicit OwnedBstr(BSTR text) : m_text(text) {}
+    ~OwnedBstr() { SysFreeString(m_text); }
+    OwnedBstr(const OwnedBstr&) = delete;
+    OwnedBstr& operator=(const OwnedBstr&) = delete;
+    operator BSTR() const { return m_text; }
 
 private:
-    std::shared_ptr<IPluginContainer> m_container;
-};
-
-// Takes ownership of `message` (may be null).
-class OMBRIX_HOST_API sendBroadcastEvent final : public PluginEvent {
-public:
-    sendBroadcastEvent(std::shared_ptr<IPluginContainer> container, BSTR message);
-    ~sendBroadcastEvent() override;
-    sendBroadcastEvent(const sendBroadcastEvent&) = delete;
-    sendBroadcastEvent& operator=(const sendBroadcastEvent&) = delete;
-    void execute() override;
-
-private:
-    std::shared_ptr<IPluginContainer> m_container;
-    BSTR m_message;
-};
-
-// Hands a plug-in's own call back to it. Takes ownership of `text`.
-class OMBRIX_HOST_API DelegateLocalEvent final : public PluginEvent {
-public:
-    DelegateLocalEvent(std::shared_ptr<IPluginContainer> container, BSTR text, int32_t first, int32_t second,
-                       uint32_t pluginId);
-    ~DelegateLocalEvent() override;
-    DelegateLocalEvent(const DelegateLocalEvent&) = delete;
-    DelegateLocalEvent& operator=(const DelegateLocalEvent&) = delete;
-    void execute() override;
-
-private:
-    std::shared_ptr<IPluginContainer> m_container;
-    BSTR m_text;
-    int32_t m_first;
-    int32_t m_second;
-    uint32_t m_pluginId;
-};
-
-class OMBRIX_HOST_API appStateChangedEvent final : public PluginEvent {
-public:
-    appStateChangedEvent(std::shared_ptr<IPluginContainer> container, int32_t state);
-    void execute() override;
-
-private:
-    std::shared_ptr<IPluginContainer> m_container;
-    int32_t m_state;
-};
-
-// Takes ownership of `text`.
-class OMBRIX_HOST_API defaultActionEvent final : public PluginEvent {
-public:
-    defaultActionEvent(std::shared_ptr<IPluginContainer> container,
-                       std::shared_ptr<OrvaneSelectionContextStruct> context, BSTR text);
-    ~defaultActionEvent() override;
-    defaultActionEvent(const defaultActionEvent&) = delete;
-    defaultActionEvent& operator=(const defaultActionEvent&) = delete;
-    void execute() override;
-
-private:
-    std::shared_ptr<IPluginContainer> m_container;
-    std::shared_ptr<OrvaneSelectionContextStruct> m_context;
     BSTR m_text;
 };
+
+// One later call of the container's `Method` with the fields, in the
+// method's argument order. The call's result has nobody to go to.
+template <auto Method, class... Fields>
+class OMBRIX_HOST_API ContainerCallEvent final : public PluginEvent {
+public:
+    template <class... Args>
+    explicit ContainerCallEvent(std::shared_ptr<IPluginContainer> container, Args&&... fields)
+        : m_container(std::move(container)), m_fields(std::forward<Args>(fields)...)
+    {
+    }
+    ContainerCallEvent(const ContainerCallEvent&) = delete;
+    ContainerCallEvent& operator=(const ContainerCallEvent&) = delete;
+
+    void execute() override
+    {
+        if (!m_container) return;
+        std::apply([this](const Fields&... fields) { (void)(m_container.get()->*Method)(fields...); }, m_fields);
+    }
+
+private:
+    std::shared_ptr<IPluginContainer> m_container;
+    std::tuple<Fields...> m_fields;
+};
+
+}  // namespace runtimeevents
+
+using notifyLoginEvent = runtimeevents::ContainerCallEvent<&IPluginContainer::loginPlugins>;
+// Takes ownership of the message (may be null).
+using sendBroadcastEvent = runtimeevents::ContainerCallEvent<&IPluginContainer::broadcast, runtimeevents::OwnedBstr>;
+// Hands a plug-in's own call back to it: (plug-in ID, text, first, second);
+// takes ownership of the text. No running plug-in with the ID (the host's own
+// call, or a plug-in released meanwhile): nothing to do, and nobody to tell.
+using DelegateLocalEvent = runtimeevents::ContainerCallEvent<&IPluginContainer::invokePlugin, uint32_t,
+                                                             runtimeevents::OwnedBstr, int32_t, int32_t>;
+using appStateChangedEvent = runtimeevents::ContainerCallEvent<&IPluginContainer::notifyAppStateChanged, int32_t>;
+// Takes ownership of the text.
+using defaultActionEvent =
+    runtimeevents::ContainerCallEvent<&IPluginContainer::fireDefaultAction,
+                                      std::shared_ptr<OrvaneSelectionContextStruct>, runtimeevents::OwnedBstr>;

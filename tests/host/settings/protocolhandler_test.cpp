@@ -213,19 +213,6 @@ int connectTo(const std::string& folder)
     return fd;
 }
 
-std::string le32(uint32_t v)
-{
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i));
-    return out;
-}
-
-std::string message(const std::vector<std::string>& arguments)
-{
-    std::string payload = le32(static_cast<uint32_t>(arguments.size()));
-    for (const auto& a : arguments) payload += le32(static_cast<uint32_t>(a.size())) + a;
-    return "ORVA" + le32(static_cast<uint32_t>(payload.size())) + payload;
-}
 
 // Sends the bytes and returns the answer: "Y" when the client took them, ""
 // when it closed the connection without one.
@@ -269,7 +256,7 @@ TEST_F(ProtocolHandler, TheRunningClientTakesOnlyWellFormedMessagesOfBoundedSize
         EXPECT_FALSE(capture.anyContains("5550100"));
     }
 
-    EXPECT_EQ(talkTo(m_private, message({"--watchdog", "5", "-URI", "tel:5550142"})), "Y");
+    EXPECT_EQ(talkTo(m_private, instanceMessage({"--watchdog", "5", "-URI", "tel:5550142"})), "Y");
     ASSERT_TRUE(pumpUntil([&] { return items().size() == 2; }));
     EXPECT_EQ(items(), both("URI=tel:5550142;URISchemeName=tel;secure:URISchemeContent=5550142"));
 
@@ -278,7 +265,7 @@ TEST_F(ProtocolHandler, TheRunningClientTakesOnlyWellFormedMessagesOfBoundedSize
     EXPECT_NE(::stat((m_private + "orvane-instance.sock").c_str(), &st), 0);
     EXPECT_EQ(connectTo(m_private), -1);
     EXPECT_FALSE(CommandLineHelper::forwardToRunningInstance(1, argv));
-    EXPECT_EQ(talkTo(m_private, message({"-URI", "tel:5550143"})), "Y");
+    EXPECT_EQ(talkTo(m_private, instanceMessage({"-URI", "tel:5550143"})), "Y");
 }
 
 TEST_F(ProtocolHandler, TheRunningClientRefusesAnotherUser)
@@ -290,7 +277,7 @@ TEST_F(ProtocolHandler, TheRunningClientRefusesAnotherUser)
     // Opened for the test only: the folder normally keeps other users out.
     ASSERT_EQ(::chmod(m_private.c_str(), 0777), 0);
     ASSERT_EQ(::chmod((m_private + "orvane-instance.sock").c_str(), 0777), 0);
-    std::string bytes = message({"-URI", "tel:5550100"});
+    std::string bytes = instanceMessage({"-URI", "tel:5550100"});
     int dirFd = ::open(m_private.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dirFd, 0);
     sockaddr_un address{};

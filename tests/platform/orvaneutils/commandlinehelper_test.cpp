@@ -6,25 +6,15 @@
 #include <vector>
 
 #include "qel/cleartext.h"
+#include "testsupport.h"
 #include "qel/securestring.h"
 
 namespace {
 
 using orvaneutils::CommandLineHelper;
 
-std::string le32(uint32_t v)
-{
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i));
-    return out;
-}
-
-std::string message(const std::vector<std::string>& arguments)
-{
-    std::string payload = le32(static_cast<uint32_t>(arguments.size()));
-    for (const auto& a : arguments) payload += le32(static_cast<uint32_t>(a.size())) + a;
-    return "ORVA" + le32(static_cast<uint32_t>(payload.size())) + payload;
-}
+using ombrix_test::instanceMessage;
+using ombrix_test::le32;
 
 std::vector<std::string> plain(const std::vector<qel::SecureString>& values)
 {
@@ -48,10 +38,10 @@ TEST(CommandLineHelper, AMessageIsReadTheSameWhateverPiecesItArrivesIn)
     };
     const std::vector<std::string> uri{"--watchdog", "5", "-URI", "tel:5550100", ""};
     const Case cases[] = {
-        {message(uri), uri, ""},
-        {message({}), {}, ""},
-        {message({"-URI", "x:"}) + "trailing bytes are not read", {"-URI", "x:"}, ""},
-        {message({"-URI", "tel:1"}).substr(0, 20), {}, "Refused a later launch's message: it is incomplete or malformed."},
+        {instanceMessage(uri), uri, ""},
+        {instanceMessage({}), {}, ""},
+        {instanceMessage({"-URI", "x:"}) + "trailing bytes are not read", {"-URI", "x:"}, ""},
+        {instanceMessage({"-URI", "tel:1"}).substr(0, 20), {}, "Refused a later launch's message: it is incomplete or malformed."},
         {"ORV", {}, "Refused a later launch's message: it is not one of ours or incomplete."},
         {"GET / HTTP/1.1\r\n\r\n", {}, "Refused a later launch's message: it is not one of ours or incomplete."},
         {"ORVA" + le32(65537), {}, "Refused a later launch's message of 65537 bytes: at most 65536 are taken."},
@@ -74,7 +64,7 @@ TEST(CommandLineHelper, AMessageIsReadTheSameWhateverPiecesItArrivesIn)
     }
     std::vector<qel::SecureString> arguments;
     std::string refusal;
-    std::string two = message({"-URI", "tel:1", "-x", "-URI", "tel:2", "-URI"});
+    std::string two = instanceMessage({"-URI", "tel:1", "-x", "-URI", "tel:2", "-URI"});
     ASSERT_TRUE(CommandLineHelper::readMessage(reinterpret_cast<const unsigned char*>(two.data()), two.size(), 0,
                                                arguments, refusal));
     EXPECT_EQ(plain(CommandLineHelper::parameterValues(arguments, L"-URI")), (std::vector<std::string>{"tel:1", "tel:2"}));

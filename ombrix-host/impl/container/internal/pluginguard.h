@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "impl/logsource.h"
 #include "orvaneutils/guard.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
@@ -21,7 +22,7 @@ bool guardedPluginCall(QELLoggerHandle logger, const char* function, const std::
     return orvaneutils::guardCall(std::forward<F>(call), [&](const char* what) {
         std::string text = std::string("Exception from ") + method + " of plugin " +
                            orvaneutils::toString(pluginName) + ": " + (what ? what : "Unknown exception");
-        QELLog(logger, 2, __FILE__, __LINE__, function, text.c_str());
+        OMBRIX_LOG_AS(ombrixlog::kPluginContainer, logger, 2, function, text);
     });
 }
 

@@ -4,12 +4,10 @@
 // decided at the crash by its logger's level, as for any record.
 #pragma once
 
+#include "impl/logsource.h"
 #include "qel/qellogger.h"
 
 namespace prt {
-
-// The source file that the problem-report records name.
-inline constexpr const char* kPrtSourceFile = "ombrix-host/impl/orvaneprt";
 
 struct CrashRecords {
     qel::PreparedRecord filterEntered;     // 5 "Unhandled Orvane runtime exception has occured. ..."
@@ -30,7 +28,7 @@ struct CrashRecords {
 
 inline void prepareCrashRecords(CrashRecords& r, QELLoggerHandle logger)
 {
-    const char* const file = kPrtSourceFile;
+    const char* const file = ombrixlog::kOrvanePrt;
     qel::prepareRecord(r.filterEntered, logger, 5, file, __LINE__, "OrvanePrtImpl::topLevelRuntimeExpectionFilter",
                        "Unhandled Orvane runtime exception has occured. Attempting to launch PRT.");
     qel::prepareRecord(r.failingSilently, logger, 5, file, __LINE__, "OrvanePrtImpl::topLevelRuntimeExpectionFilter",

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "impl/logsource.h"
 #include "orvaneutils/guard.h"
 #include "orvaneutils/stringutils.h"
 #include "qel/qellogger.h"
+
+OMBRIX_LOG_SOURCE(ombrixlog::kFacadeEngine);
 
 namespace facade {
 
@@ -183,7 +186,7 @@ void logEscapedException(const char* implName, const char* method, const char* w
     static QELLoggerHandle logger = QELLogger_getLogger("Ombrix-Facade");
     std::string message = std::string("A plug-in let an exception escape from ") + implName + "::" + method +
                           " in a queued call: " + (what ? what : "unknown exception");
-    QELLog(logger, 2, __FILE__, __LINE__, "facade::FacadeEvent::execute", message.c_str());
+    OMBRIX_LOG(logger, 2, "facade::FacadeEvent::execute", message);
 }
 
 }  // namespace facade

@@ -1,0 +1,58 @@
+// IOmbrixImpl: unique and qualified object IDs, and which plug-in called.
+#include "impl/runtime/iombriximpl.h"
+
+#include <link.h>
+
+#include <atomic>
+
+#include "ombrix-host/iplugincontainer.h"
+
+namespace {
+
+// Shared by every runtime object of the process; 0 when the library loads.
+std::atomic<uint32_t> uniqueIdCounter{0};
+
+}  // namespace
+
+// ---------------------------------------------------------------- caller identification
+
+int32_t IOmbrixImpl::getCallerPluginId(const void* returnAddress)
+{
+    if ((reinterpret_cast<uintptr_t>(returnAddress) & ~uintptr_t{0xFFFF}) == 0) return -1;
+    struct dl_find_object found;
+    if (_dl_find_object(const_cast<void*>(returnAddress), &found) != 0) return -1;
+    std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock();
+    if (!container) return -1;
+    return container->getPluginIdByModule(found.dlfo_link_map);
+}
+
+// ---------------------------------------------------------------- IDs
+
+uint32_t IOmbrixImpl::newUniqueId()
+{
+    uint32_t current = uniqueIdCounter.load();
+    uint32_t next;
+    do {
+        next = current >= 0xFFFFFFu ? 1024u : current + 1;
+    } while (!uniqueIdCounter.compare_exchange_weak(current, next));
+    if (next == 1024u && current >= 0xFFFFFFu) m_idWrapCount.fetch_add(1);
+    return next;
+}
+
+void IOmbrixImpl::setUniqueIdCounterForTesting(uint32_t value) { uniqueIdCounter.store(value); }
+
+uint32_t IOmbrixImpl::getWrapCount() { return m_idWrapCount.load(); }
+
+uint32_t IOmbrixImpl::getLocalId(uint32_t id) { return id & 0xFFFFFFu; }
+
+uint32_t IOmbrixImpl::makeQualifiedId(uint32_t pluginId, uint32_t localId)
+{
+    if (localId >= 0x1000000u) return 0;
+    return (pluginId << 24) | localId;
+}
+
+void IOmbrixImpl::splitQualifiedId(uint32_t id, uint32_t* pluginId, uint32_t* localId)
+{
+    if (pluginId) *pluginId = id >> 24;
+    if (localId) *localId = id & 0xFFFFFFu;
+}
