@@ -24,6 +24,7 @@
 #include "ombrix-host/uirulemap.h"
 #include "ombrix/iconditionevaluator.h"
 #include "ombrix/iorvaneplugin.h"
+#include "ombrix-host/pluginreflist.h"
 
 struct IOmbrix;
 struct OrvaneSelectionContextStruct;
@@ -95,6 +96,19 @@ public:
     {
         (void)module;
         return -1;
+    }
+    // A stamp of what getPluginIdByModule answers: it changes whenever a
+    // library is added to the table or a plug-in is taken out, and no two
+    // containers of the process ever give the same stamp. While it stays, an
+    // answer may be kept; 0 means the answers may change at any time and
+    // must not be kept. Any thread.
+    virtual uint64_t moduleGeneration() { return 0; }
+    // What getPluginsForInterface hands out (the same plug-ins in the same
+    // order, one reference each, the same records for entries without an
+    // object), appended to `out` instead of a new vector. UI thread.
+    virtual void appendPluginsForInterface(const GUID& iid, PluginRefList& out)
+    {
+        for (const CComPtr<IOrvanePlugin>& plugin : getPluginsForInterface(iid)) out.push_back(plugin.p);
     }
 
     // After the slot table: the rules object behind slots 17 and 18, which

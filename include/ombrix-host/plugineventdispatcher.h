@@ -11,9 +11,17 @@
 //
 // Ownership: create the dispatcher with std::make_shared. Pump tasks hold it
 // only weakly: a task that reaches the loop after the dispatcher has gone does
-// nothing, and events still queued then are destroyed unrun. The dispatcher
-// holds the container weakly, for the warning about events queued before the
-// plug-ins are initialised.
+// nothing, and events still queued then are destroyed unrun. A task that finds
+// it alive keeps it alive while its event runs. The dispatcher holds the
+// container weakly, for the warning about events queued before the plug-ins
+// are initialised.
+//
+// The queue, its lock and the weak references live in a small state object
+// that the pump tasks share with the dispatcher: a task holds it by a plain
+// pointer and the count of tasks not yet run or dropped, kept under the
+// queue's lock, says when the last of them is gone. So posting a task and
+// running it take no reference count of their own; only a task that runs an
+// event takes a strong reference to the dispatcher for that event.
 //
 // An exception that escapes an event's execute is caught and logged at level
 // 2; the event is dropped and pumping goes on.
@@ -51,9 +59,11 @@ public:
     uint32_t hostValue() const;
     void setPluginContainer(std::weak_ptr<IPluginContainer> container);
 
+    struct State;
+
 private:
     std::atomic<uint32_t> m_hostValue{0};
-    mutable orvaneutils::Lock m_mutex;
-    std::deque<std::shared_ptr<PluginEvent>> m_eventQueue OMBRIX_GUARDED_BY(m_mutex);
-    std::weak_ptr<IPluginContainer> m_pluginContainer OMBRIX_GUARDED_BY(m_mutex);
+    // The queue and what the pump tasks share (see above); set once by the
+    // constructor.
+    State* const m_state;
 };

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <deque>
+#include <utility>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -26,11 +26,114 @@ QELLoggerHandle uiLogger()
     return logger;
 }
 
+// A first-in, first-out queue of tasks in fixed blocks of slots, chained. A
+// block that empties is kept for reuse (up to kSpare of them), so a queue that
+// is filled and drained over and over allocates nothing, and one that grows
+// deep allocates one block per kPerBlock tasks and never moves a task twice.
+class TaskQueue {
+public:
+    TaskQueue() = default;
+    TaskQueue(const TaskQueue&) = delete;
+    TaskQueue& operator=(const TaskQueue&) = delete;
+    ~TaskQueue()
+    {
+        freeChain(m_head);
+        freeChain(m_spare);
+    }
+
+    bool empty() const { return m_count == 0; }
+    size_t size() const { return m_count; }
+    void push_back(UiTask&& task)
+    {
+        if (!m_tail || m_tailIndex == kPerBlock) {
+            Block* block = takeBlock();
+            if (m_tail) m_tail->next = block;
+            else m_head = block;
+            m_tail = block;
+            m_tailIndex = 0;
+        }
+        m_tail->slots[m_tailIndex++] = std::move(task);
+        ++m_count;
+    }
+    UiTask& front() { return m_head->slots[m_headIndex]; }
+    // Destroys the front task (nothing when it was moved out) and drops its slot.
+    void pop_front()
+    {
+        m_head->slots[m_headIndex].reset();
+        ++m_headIndex;
+        --m_count;
+        if (m_headIndex == kPerBlock || m_count == 0) {
+            Block* done = m_head;
+            m_head = done->next;
+            if (!m_head) m_tail = nullptr;
+            m_headIndex = 0;
+            if (m_count == 0) m_tailIndex = 0;
+            giveBack(done);
+        }
+    }
+    void swap(TaskQueue& other) noexcept
+    {
+        std::swap(m_head, other.m_head);
+        std::swap(m_tail, other.m_tail);
+        std::swap(m_headIndex, other.m_headIndex);
+        std::swap(m_tailIndex, other.m_tailIndex);
+        std::swap(m_count, other.m_count);
+        std::swap(m_spare, other.m_spare);
+        std::swap(m_spareCount, other.m_spareCount);
+    }
+
+private:
+    static constexpr size_t kPerBlock = 63;
+    static constexpr size_t kSpare = 16;
+
+    struct Block {
+        UiTask slots[kPerBlock];
+        Block* next = nullptr;
+    };
+
+    Block* takeBlock()
+    {
+        if (Block* block = m_spare) {
+            m_spare = block->next;
+            --m_spareCount;
+            block->next = nullptr;
+            return block;
+        }
+        return new Block;
+    }
+    void giveBack(Block* block) noexcept
+    {
+        if (m_spareCount >= kSpare) {
+            delete block;
+            return;
+        }
+        block->next = m_spare;
+        m_spare = block;
+        ++m_spareCount;
+    }
+    static void freeChain(Block* block) noexcept
+    {
+        while (block) {
+            Block* next = block->next;
+            delete block;  // destroys the tasks still in it
+            block = next;
+        }
+    }
+
+    Block* m_head = nullptr;
+    Block* m_tail = nullptr;
+    size_t m_headIndex = 0;  // the front's slot in m_head
+    size_t m_tailIndex = 0;  // the next free slot in m_tail
+    size_t m_count = 0;
+    Block* m_spare = nullptr;
+    size_t m_spareCount = 0;
+};
+
 struct Loop {
     Lock mutex;
     ConditionVariable wake;
-    std::deque<UiTask> tasks OMBRIX_GUARDED_BY(mutex);
-    std::deque<UiTask> urgent OMBRIX_GUARDED_BY(mutex);
+    TaskQueue tasks OMBRIX_GUARDED_BY(mutex);
+    TaskQueue urgent OMBRIX_GUARDED_BY(mutex);
     // How many urgent tasks wait: read without the lock between the tasks of
     // a batch, so that one posted meanwhile runs before the rest of it.
     std::atomic<size_t> urgentWaiting{0};
@@ -39,9 +142,11 @@ struct Loop {
     bool quit OMBRIX_GUARDED_BY(mutex) = false;
     int quitCode OMBRIX_GUARDED_BY(mutex) = 0;
     // Readable while a task waits or a quit is pending, for a foreign main
-    // loop; -1 when the system gave none.
+    // loop; -1 when the system gave none. Kept so only from the first
+    // readyFd() on: a loop served by run() is spared its system calls.
     const int readyFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     bool signalled OMBRIX_GUARDED_BY(mutex) = false;
+    bool watched OMBRIX_GUARDED_BY(mutex) = false;
 
     bool empty() const OMBRIX_REQUIRES(mutex) { return tasks.empty() && urgent.empty(); }
     // run() ends once a quit was posted and nothing is left to serve.
@@ -50,7 +155,7 @@ struct Loop {
     // Keeps readyFd readable exactly while there is something to serve.
     void updateReady() OMBRIX_REQUIRES(mutex)
     {
-        if (readyFd < 0) return;
+        if (readyFd < 0 || !watched) return;
         bool wanted = quit || !empty();
         if (wanted == signalled) return;
         uint64_t value = 1;
@@ -98,7 +203,7 @@ void runGuarded(UiTask& task)
     task.reset();  // destroy what the task holds before the next one runs
 }
 
-void post(UiTask task, bool urgent)
+void post(UiTask&& task, bool urgent)
 {
     Loop& l = loop();
     {
@@ -138,7 +243,7 @@ void runUrgent(Loop& l)
 void serveUntilQuit()
 {
     Loop& l = loop();
-    std::deque<UiTask> batch;
+    TaskQueue batch;
     while (true) {
         {
             UniqueLock lock(l.mutex);
@@ -149,9 +254,9 @@ void serveUntilQuit()
         }
         runUrgent(l);
         while (!batch.empty()) {
-            UiTask task = std::move(batch.front());
+            // Run where it lies: the batch is this loop's own.
+            runGuarded(batch.front());
             batch.pop_front();
-            runGuarded(task);
             runUrgent(l);
         }
     }
@@ -200,7 +305,7 @@ void WindowsMessageQueueHelper::initialize()
 void WindowsMessageQueueHelper::uninitialize()
 {
     Loop& l = loop();
-    std::deque<UiTask> dropped, droppedUrgent;
+    TaskQueue dropped, droppedUrgent;
     {
         LockGuard lock(l.mutex);
         l.initialized.store(false);
@@ -239,12 +344,18 @@ bool WindowsMessageQueueHelper::runsUiCode()
 
 void WindowsMessageQueueHelper::dispatchForExecutionTr1(std::function<void()> task)
 {
-    if (task) post(UiTask(std::move(task)), false);
+    if (task) {
+        UiTask wrapped(std::move(task));
+        post(std::move(wrapped), false);
+    }
 }
 
 void WindowsMessageQueueHelper::dispatchForExecutionUrgent(std::function<void()> task)
 {
-    if (task) post(UiTask(std::move(task)), true);
+    if (task) {
+        UiTask wrapped(std::move(task));
+        post(std::move(wrapped), true);
+    }
 }
 
 void WindowsMessageQueueHelper::postTask(UiTask task)
@@ -360,7 +471,16 @@ bool WindowsMessageQueueHelper::runUntilIdle(std::chrono::milliseconds timeout)
     return runUntil([] { return pendingTasks() == 0; }, timeout);
 }
 
-int WindowsMessageQueueHelper::readyFd() { return loop().readyFd; }
+int WindowsMessageQueueHelper::readyFd()
+{
+    Loop& l = loop();
+    LockGuard lock(l.mutex);
+    if (!l.watched) {
+        l.watched = true;
+        l.updateReady();  // readable now if something waits already
+    }
+    return l.readyFd;
+}
 
 bool WindowsMessageQueueHelper::serveReady()
 {

@@ -78,7 +78,9 @@ public:
     static int run();
     // The foreign main loop's view (see above). The descriptor belongs to the
     // loop and stays open for the life of the process; never read or close it.
-    // -1 when the system could not make one.
+    // -1 when the system could not make one. Its readiness is kept from the
+    // first call on (a loop that only runs run() never pays for it), so ask
+    // for it before watching it. Any thread.
     static int readyFd();
     // UI thread: runs the tasks queued now; true once a quit was posted and no
     // task is left (the quit is then consumed).

@@ -20,6 +20,7 @@ PluginContainer::PluginContainer(std::shared_ptr<IOrvaneContext> context)
       m_interfaceMap(std::make_shared<OrvaneInterfaceMap>()),
       m_road(*this)
 {
+    renewModuleGeneration();
 }
 
 // Frees no library: plug-in code may still be referenced by objects that
@@ -87,4 +88,21 @@ std::vector<CComPtr<IOrvanePlugin>> PluginContainer::orvanePluginsToPointers(con
         }
     }
     return result;
+}
+
+void PluginContainer::appendPluginsForInterface(const GUID& iid, PluginRefList& out)
+{
+    OMBRIX_ASSERT_UI_THREAD();
+    // The same walk as orvanePluginsToPointers, into the caller's list.
+    auto it = m_interfaceMap->find(iid);
+    if (it == m_interfaceMap->end() || !it->second) return;
+    for (const auto& plugin : *it->second) {
+        if (IOrvanePlugin* object = plugin->instance) {
+            out.push_back(object);
+        } else {
+            OMBRIX_LOG(
+                s_logger, 2, "PluginContainer::orvanePluginsToPointers",
+                L"Plugin " + plugin->name + L" is not valid. It is either not yet loaded or has not yet been pruned.");
+        }
+    }
 }

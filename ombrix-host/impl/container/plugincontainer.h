@@ -122,6 +122,8 @@ public:
     // other object. No path work, one table lookup under the mutex: meant for
     // identifying the plug-in behind a call. Any thread.
     int32_t getPluginIdByModule(const void* module) override;
+    uint64_t moduleGeneration() override;
+    void appendPluginsForInterface(const GUID& iid, PluginRefList& out) override;
 
     // The snapshot: a copy of the plug-in list taken under the mutex.
     OrvanePluginVector getPlugins();
@@ -177,6 +179,11 @@ private:
     // Loaded object -> plug-in ID, read on every facade call without a lock;
     // written under m_mutex.
     containerdetail::ModuleIdTable m_moduleIds;
+    // The stamp of m_moduleIds' answers (see moduleGeneration): a fresh
+    // process-wide number whenever a library is remembered or a plug-in is
+    // pruned.
+    std::atomic<uint64_t> m_moduleGeneration{0};
+    void renewModuleGeneration();
 
     // UI thread.
     std::vector<void*> m_providerModules;

@@ -148,6 +148,7 @@ void PluginContainer::rememberModule(void* handle, uint32_t pluginId)
     // core and in a mode) resolve to the earlier one.
     m_moduleIds.insert(handle, static_cast<int32_t>(pluginId));
     if (linkMap) m_moduleIds.insert(linkMap, static_cast<int32_t>(pluginId));
+    renewModuleGeneration();
 }
 
 HRESULT PluginContainer::createPlugin(const std::shared_ptr<OrvanePluginMetadata>& plugin)

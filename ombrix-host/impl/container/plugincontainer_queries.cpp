@@ -57,6 +57,18 @@ int32_t PluginContainer::getPluginIdByModule(const void* module)
     return m_moduleIds.find(module);
 }
 
+namespace {
+// Shared by every container of the process, so that no two give the same stamp.
+std::atomic<uint64_t> s_lastModuleGeneration{0};
+}  // namespace
+
+void PluginContainer::renewModuleGeneration()
+{
+    m_moduleGeneration.store(s_lastModuleGeneration.fetch_add(1) + 1, std::memory_order_release);
+}
+
+uint64_t PluginContainer::moduleGeneration() { return m_moduleGeneration.load(std::memory_order_acquire); }
+
 std::shared_ptr<UiRuleMap> PluginContainer::getConditionMethodMap()
 {
     OMBRIX_ASSERT_UI_THREAD();

@@ -53,4 +53,6 @@ void PluginContainer::prunePlugins(bool keepNonCore)
             if (!it->second || it->second->empty()) m_interfaceMap->erase(it);
         }
     }
+    // Plug-ins went: whatever callers were identified before is looked up afresh.
+    renewModuleGeneration();
 }

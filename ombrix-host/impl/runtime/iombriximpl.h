@@ -27,6 +27,7 @@
 #include <string>
 #include <utility>
 
+#include "impl/runtime/callercache.h"
 #include "impl/runtime/facade/facaderuntime.h"
 #include "impl/runtime/facade/runtimefacades.h"
 #include "ombrix-host/hostexport.h"
@@ -140,6 +141,12 @@ public:
     // that is no plug-in, or the container is gone. A few nanoseconds: one
     // object lookup (_dl_find_object) and one table lookup in the container.
     int32_t getCallerPluginId(const void* returnAddress) override;
+    // The facade frame's lookup, on the runtime thread only: answered from
+    // the runtime thread's cache of the last calling library.
+    int32_t callerPluginIdOnRuntimeThread(IPluginContainer& container, const void* returnAddress) override
+    {
+        return m_callerCache.lookup(container, returnAddress);
+    }
     void logFacadeMessage(int32_t level, const char* sourceFile, const std::string& modulePath, int32_t line,
                           const char* function, const std::wstring& message) override;
 
@@ -168,6 +175,8 @@ private:
     OrvaneAnalytics* m_analytics = nullptr;
     std::atomic<bool> m_boolValue{false};
     std::atomic<uint32_t> m_idWrapCount{0};
+    // The runtime thread's: only callerPluginIdOnRuntimeThread touches it.
+    CallerCache m_callerCache;
 
     orvaneutils::Lock m_settingsLock;
     std::set<std::wstring> m_keptTexts OMBRIX_GUARDED_BY(m_settingsLock);

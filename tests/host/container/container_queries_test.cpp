@@ -59,6 +59,68 @@ TEST_F(ContainerTest, GetPluginsForInterfaceHandsOutOneReferencePerListing)
     }
 }
 
+// The facade's form of the same query, into a list of its own: the same
+// plug-ins in the same order with one reference each (also past the entries a
+// list keeps inside itself), the same record for an entry without an object.
+TEST_F(ContainerTest, ThePluginListOfAnInterfaceIsTheSameInTheFacadesForm)
+{
+    const std::vector<GUID> many(20, IID_X);  // a manifest that names IID_X twenty times
+    auto a = config->addCore(L"A", plugins::recorderA, many);
+    auto b = config->addCore(L"B", plugins::recorderB, {IID_X, IID_Y});
+    start();
+    pumpUntilIdle();
+    ASSERT_NE(a->instance, nullptr);
+    ASSERT_NE(b->instance, nullptr);
+
+    for (const GUID& iid : {IID_X, IID_Y, IID_None}) {
+        std::vector<CComPtr<IOrvanePlugin>> expected = container->getPluginsForInterface(iid);
+        PluginRefList list;
+        container->appendPluginsForInterface(iid, list);
+        ASSERT_EQ(list.size(), expected.size());
+        for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i], expected[i].get()) << i;
+    }
+    {
+        PluginRefList list;
+        container->appendPluginsForInterface(IID_X, list);
+        EXPECT_EQ(list.size(), 21u);
+        EXPECT_EQ(refCount(a->instance), 21u);
+        EXPECT_EQ(refCount(b->instance), 2u);
+    }
+    EXPECT_EQ(refCount(a->instance), 1u);
+    EXPECT_EQ(refCount(b->instance), 1u);
+
+    b->instance->Release();
+    b->instance = nullptr;
+    PluginRefList list;
+    container->appendPluginsForInterface(IID_Y, list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(loggedCount(2, "Plugin B is not valid. It is either not yet loaded or has not yet been pruned."), 1u);
+}
+
+// The stamp of the module table's answers, by which the runtime keeps the last
+// caller's: never 0 for a real container, never the same for two, and renewed
+// when a library is remembered and when plug-ins are pruned.
+TEST_F(ContainerTest, TheModuleStampChangesWithTheTableAndThePlugins)
+{
+    auto other = std::make_shared<PluginContainer>();
+    const uint64_t fresh = container->moduleGeneration();
+    EXPECT_NE(fresh, 0u);
+    EXPECT_NE(other->moduleGeneration(), fresh);
+    EXPECT_EQ(container->moduleGeneration(), fresh);  // a stamp stays while nothing changes
+
+    auto a = config->addCore(L"A", plugins::recorderA, {IID_X});
+    start();
+    pumpUntilIdle();
+    const uint64_t loaded = container->moduleGeneration();
+    EXPECT_NE(loaded, fresh);
+
+    a->instance->Release();
+    a->instance = nullptr;
+    container->prunePlugins(false);
+    EXPECT_NE(container->moduleGeneration(), loaded);
+    EXPECT_NE(container->moduleGeneration(), 0u);
+}
+
 TEST_F(ContainerTest, GetPluginByIdComparesTheWholeIdAndAddsAReference)
 {
     auto high = config->addCore(L"High", plugins::recorderA);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -206,4 +207,52 @@ TEST_F(DispatcherTest, NullEventsAreIgnoredAndTheHostValueIsKept)
     EXPECT_EQ(dispatcher->hostValue(), 0u);
     dispatcher->setHostValue(77);
     EXPECT_EQ(dispatcher->hostValue(), 77u);
+}
+
+// The dispatcher's last reference may go inside one of its events (a host torn
+// down by a queued call): that event ends with the dispatcher still there, the
+// events behind it go unrun after it, and their tasks find nothing.
+TEST_F(DispatcherTest, ItsLastReferenceGoingInsideAnEventEndsItOnlyAfterThatEvent)
+{
+    std::atomic<int> destroyed{0};
+    std::vector<std::string> ran;
+    std::weak_ptr<PluginEventDispatcher> watch = dispatcher;
+    dispatcher->enqueueEvent(event(
+        [&] {
+            ran.push_back("first");
+            dispatcher.reset();
+            ran.push_back(watch.expired() ? "dispatcher gone inside its event" : "dispatcher kept");
+            ran.push_back(destroyed.load() == 0 ? "queued events kept" : "queued events destroyed inside it");
+        },
+        &destroyed));
+    for (int i = 0; i < 3; ++i) dispatcher->enqueueEvent(event([&] { ran.push_back("behind"); }, &destroyed));
+    EXPECT_EQ(WindowsMessageQueueHelper::runPending(), 4u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "dispatcher kept", "queued events kept"}));
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(destroyed.load(), 4);
+}
+
+// The last reference may go on another thread while the UI thread works the
+// queue, and tasks may be dropped unrun by the loop's teardown: every event
+// runs at most once and is destroyed exactly once.
+TEST_F(DispatcherTest, ItsLastReferenceGoingOnAnotherThreadWhileTheUiThreadPumps)
+{
+    const int rounds = ombrix_test::scaledRepeats(300, 40);
+    for (int round = 0; round < rounds; ++round) {
+        std::atomic<int> destroyed{0}, ran{0};
+        auto doomed = std::make_shared<PluginEventDispatcher>();
+        for (int i = 0; i < 8; ++i) doomed->enqueueEvent(event([&] { ++ran; }, &destroyed));
+        std::thread other([doomed = std::move(doomed)]() mutable { doomed.reset(); });
+        if (round % 2 == 0) WindowsMessageQueueHelper::runPending();
+        other.join();
+        if (round % 3 == 0) {
+            WindowsMessageQueueHelper::uninitialize();  // drops the tasks left
+            WindowsMessageQueueHelper::initialize();
+        } else {
+            WindowsMessageQueueHelper::runPending();
+        }
+        EXPECT_EQ(WindowsMessageQueueHelper::pendingTasks(), 0u);
+        EXPECT_EQ(destroyed.load(), 8);
+        EXPECT_LE(ran.load(), 8);
+    }
 }

@@ -341,3 +341,47 @@ TEST(UiLoop, AForeignLoopServesWhatIsReadyWhileTheDescriptorIsReadable)
     EXPECT_FALSE(Loop::quitRequested());  // consumed
     EXPECT_FALSE(readable(fd));
 }
+
+// The descriptor is kept from the first time it is asked for: tasks and a
+// quit posted before then show on it at once.
+TEST(UiLoop, TheDescriptorShowsWhatWaitedBeforeItWasFirstAskedFor)
+{
+    UiLoopScope scope;
+    int ran = 0;
+    Loop::dispatchForExecutionTr1([&] { ++ran; });
+    int fd = Loop::readyFd();
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(readable(fd));
+    EXPECT_FALSE(Loop::serveReady());
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(readable(fd));
+}
+
+// Thousands of waiting tasks run once each, urgent ones first and the others
+// in posting order, round after round, however the loop is served.
+TEST(UiLoop, ManyWaitingTasksRunInOrderRoundAfterRound)
+{
+    UiLoopScope scope;
+    constexpr int kTasks = 5000;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<int> ran, expected;
+        for (int i = 0; i < kTasks; ++i) {
+            Loop::postTask([&ran, i] { ran.push_back(i); });
+            if (i % 1000 == 999) {
+                Loop::dispatchForExecutionUrgent([&ran, i] { ran.push_back(-i); });
+                expected.push_back(-i);
+            }
+        }
+        for (int i = 0; i < kTasks; ++i) expected.push_back(i);
+        if (round == 1) {
+            RunWatchdog watchdog;
+            Loop::postQuit(0);
+            EXPECT_EQ(Loop::run(), 0);
+        } else {
+            EXPECT_EQ(Loop::runPending(), expected.size());
+        }
+        EXPECT_EQ(ran, expected);
+        EXPECT_EQ(Loop::pendingTasks(), 0u);
+    }
+}

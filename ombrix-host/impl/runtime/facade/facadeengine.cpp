@@ -135,9 +135,9 @@ void logRuleStep(FacadeRuntime* runtime, const MethodSite& site, RuleRecord reco
 void forEachImplementer(IPluginContainer& container, const GUID& iid, Guard guard, const MethodSite& site,
                         void* context, void (*deliver)(IUnknown* iface, void* context))
 {
-    std::vector<CComPtr<IOrvanePlugin>> plugins = container.getPluginsForInterface(iid);
-    for (auto& plugin : plugins) {
-        if (!plugin) continue;
+    PluginRefList plugins;  // released, in order, on every path
+    container.appendPluginsForInterface(iid, plugins);
+    for (IOrvanePlugin* plugin : plugins) {
         IUnknown* iface = nullptr;
         if (FAILED(plugin->QueryInterface(iid, reinterpret_cast<void**>(&iface))) || !iface) continue;
         CComPtr<IUnknown> held;

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "com/bstr.h"
+#include "impl/runtime/facade/eventpool.h"
 #include "impl/runtime/facade/facaderuntime.h"
 #include "ombrix-host/hostexport.h"
 #include "ombrix-host/iplugincontainer.h"
@@ -257,14 +258,19 @@ constexpr bool rulesFit()
     }
 }
 
-// The caller's plug-in ID, looked up at most once per call.
+// The caller's plug-in ID, looked up at most once per call, through the
+// container the call has locked (none: the container is gone).
 class CallerId {
 public:
-    CallerId(FacadeRuntime* runtime, const void* returnAddress) : m_runtime(runtime), m_returnAddress(returnAddress) {}
+    CallerId(FacadeRuntime* runtime, IPluginContainer* container, const void* returnAddress)
+        : m_runtime(runtime), m_container(container), m_returnAddress(returnAddress)
+    {
+    }
     int32_t get()
     {
         if (!m_known) {
-            m_id = m_runtime->getCallerPluginId(m_returnAddress);
+            m_id = m_container ? m_runtime->callerPluginIdOnRuntimeThread(*m_container, m_returnAddress)
+                               : m_runtime->getCallerPluginId(m_returnAddress);
             m_known = true;
         }
         return m_id;
@@ -279,6 +285,7 @@ public:
 
 private:
     FacadeRuntime* m_runtime;
+    IPluginContainer* m_container;
     const void* m_returnAddress;
     int32_t m_id = -1;
     bool m_known = false;
@@ -376,13 +383,16 @@ void callDirected(InterfaceOf<Method>* iface, Values& values, uint32_t localId)
 template <class Method, class Values>
 void queue(FacadeRuntime* runtime, CallerId& caller, Values& values)
 {
+    // The event and its count in one block of the event pool.
     std::shared_ptr<PluginEvent> event = std::apply(
         [&](auto&... args) {
-            return std::make_shared<FacadeEvent<Method>>(runtime, runtime->pluginContainer(), args...);
+            return std::allocate_shared<FacadeEvent<Method>>(EventAllocator<FacadeEvent<Method>>(), runtime,
+                                                             runtime->pluginContainer(), args...);
         },
         values);
     logEnqueued(runtime, siteOf<Method>, caller);
-    if (PluginEventDispatcher* dispatcher = runtime->dispatcher()) dispatcher->enqueueEvent(event);
+    // The call keeps no reference of its own: the queue's is the only one.
+    if (PluginEventDispatcher* dispatcher = runtime->dispatcher()) dispatcher->enqueueEvent(std::move(event));
 }
 
 template <class T>
@@ -466,7 +476,11 @@ HRESULT invoke(FacadeRuntime* runtime, const void* returnAddress, A&... args)
     if (container && !container->allPluginsInitialised()) warnNotInitialised(runtime, siteOf<Method>);
 
     std::tuple<std::remove_cv_t<A>&...> values(const_cast<std::remove_cv_t<A>&>(args)...);
-    CallerId caller(runtime, returnAddress);
+    // The container locked here serves the whole call: the caller lookup and
+    // the delivery. Held for the call, it cannot go before the call ends, and
+    // once gone it never comes back, so each later step finds it as a lock of
+    // its own would.
+    CallerId caller(runtime, container.get(), returnAddress);
 
     // 3. UI rules.
     std::vector<std::wstring> ruleTexts;
@@ -501,13 +515,13 @@ HRESULT invoke(FacadeRuntime* runtime, const void* returnAddress, A&... args)
         if (route == kAllImplementers) {
             if constexpr (hasOutPointer<Method>) {
                 // Out-pointers must be written before the call returns.
-                if (auto live = runtime->pluginContainer().lock()) detail::broadcast<Method>(*live, values);
+                if (container) detail::broadcast<Method>(*container, values);
             } else {
                 detail::queue<Method>(runtime, caller, values);
             }
-        } else if (auto target = runtime->pluginContainer().lock()) {
+        } else if (container) {
             CComPtr<IUnknown> owner;
-            owner.Attach(ownerOf(*target, route, Method::Facade::iid, runtime, siteOf<Method>));
+            owner.Attach(ownerOf(*container, route, Method::Facade::iid, runtime, siteOf<Method>));
             if (owner)
                 detail::callDirected<Method>(static_cast<InterfaceOf<Method>*>(owner.p), values, route & 0xFFFFFFu);
         }

@@ -31,6 +31,15 @@ public:
     // The plug-in whose code made the call that returns to `returnAddress`, or
     // -1 when no plug-in library contains that address or the container is gone.
     virtual int32_t getCallerPluginId(const void* returnAddress) = 0;
+    // The same answer, asked by the frame on the runtime thread with the
+    // container it has locked for the call, so that the lookup neither locks
+    // it again nor leaves the thread's own state. The runtime object answers
+    // it from a cache of the last calling library.
+    virtual int32_t callerPluginIdOnRuntimeThread(IPluginContainer& container, const void* returnAddress)
+    {
+        (void)container;
+        return getCallerPluginId(returnAddress);
+    }
     // Level test and record sink of the runtime's logging for plug-ins.
     virtual bool isLogLevelEnabled(int32_t level) = 0;
     virtual void logFacadeMessage(int32_t level, const char* sourceFile, const std::string& modulePath, int32_t line,
