@@ -1,7 +1,8 @@
 // UiTask: one task of the UI loop, a move-only callable that keeps small
-// callables (up to 48 bytes, e.g. a weak pointer and a word) inside itself, so
-// that posting one allocates nothing. Larger ones, and std::function, are kept
-// on the heap as std::function would keep them.
+// callables (up to 32 bytes: a weak pointer and a word, or a std::function)
+// inside itself, so that posting one allocates nothing, and a loop with many
+// tasks waiting holds little memory per task. Larger ones are kept on the heap
+// as std::function would keep them.
 //
 // Invoking an empty task does nothing. Destroying a task destroys what it
 // holds; the UI loop does so right after the task ran, or when it drops the
@@ -66,7 +67,7 @@ public:
     }
 
 private:
-    static constexpr size_t kInline = 48;
+    static constexpr size_t kInline = 32;
 
     struct Ops {
         void (*invoke)(void*);

@@ -69,7 +69,7 @@ public:
     static void dispatchForExecutionUrgent(std::function<void()> task);
     static void dispatchForExecution_blockUntilExecutedTr1(std::function<void()> task);
     // dispatchForExecutionTr1 for the library's own small tasks: a callable of
-    // up to 48 bytes is kept inside the task (see UiTask), so posting it
+    // up to 32 bytes is kept inside the task (see UiTask), so posting it
     // allocates nothing.
     static void postTask(UiTask task);
 

@@ -295,7 +295,9 @@ private:
 
 // The one event class of every facade method that can be queued; the names
 // the interfaces use (IOrvaneToolbarNamespace::addToolbarButtonEvent, ...) are
-// aliases of it.
+// aliases of it. It holds only the container and the call's values: the
+// interface comes from the method, and a queue deep with events keeps no more
+// of them in memory than it must.
 template <class Method>
 class FacadeEvent final : public PluginEvent {
     using Params = ParamsOf<Method>;
@@ -311,10 +313,8 @@ public:
     using Fields = typename FieldsOf<Params>::type;
 
     template <class... A>
-    FacadeEvent(FacadeRuntime* runtime, std::weak_ptr<IPluginContainer> container, A&... args)
-        : m_runtime(runtime),
-          m_iid(Method::Facade::iid),
-          m_container(std::move(container)),
+    explicit FacadeEvent(std::weak_ptr<IPluginContainer> container, A&... args)
+        : m_container(std::move(container)),
           m_fields(EventField<std::remove_cvref_t<A>>::make(args)...)
     {
     }
@@ -323,14 +323,12 @@ public:
     {
         std::shared_ptr<IPluginContainer> container = m_container.lock();
         if (!container) return;
-        forEachImplementer(*container, m_iid, Guard::EachImplementer, siteOf<Method>, this,
+        forEachImplementer(*container, Method::Facade::iid, Guard::EachImplementer, siteOf<Method>, this,
                            [](IUnknown* iface, void* self) {
                                static_cast<FacadeEvent*>(self)->callWith(static_cast<InterfaceOf<Method>*>(iface));
                            });
     }
 
-    FacadeRuntime* runtime() const { return m_runtime; }
-    const GUID& iid() const { return m_iid; }
     const Fields& fields() const { return m_fields; }
 
 private:
@@ -341,8 +339,6 @@ private:
         }(std::make_index_sequence<std::tuple_size_v<Params>>{});
     }
 
-    FacadeRuntime* m_runtime;
-    GUID m_iid;
     std::weak_ptr<IPluginContainer> m_container;
     Fields m_fields;
 };
@@ -386,7 +382,7 @@ void queue(FacadeRuntime* runtime, CallerId& caller, Values& values)
     // The event and its count in one block of the event pool.
     std::shared_ptr<PluginEvent> event = std::apply(
         [&](auto&... args) {
-            return std::allocate_shared<FacadeEvent<Method>>(EventAllocator<FacadeEvent<Method>>(), runtime,
+            return std::allocate_shared<FacadeEvent<Method>>(EventAllocator<FacadeEvent<Method>>(),
                                                              runtime->pluginContainer(), args...);
         },
         values);
