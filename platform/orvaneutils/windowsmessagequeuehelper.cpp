@@ -286,8 +286,16 @@ struct CompletionGuard {
     std::shared_ptr<Completion> completion;
     ~CompletionGuard()
     {
-        completion->finish(std::make_exception_ptr(
-            std::runtime_error("The UI loop ended before a blocking task could run")));
+        bool pending;
+        {
+            LockGuard lock(completion->mutex);
+            pending = !completion->done;
+        }
+        // finish() tests again; this only spares a task that ran the making
+        // of an exception nobody will see.
+        if (pending)
+            completion->finish(
+                std::make_exception_ptr(std::runtime_error("The UI loop ended before a blocking task could run")));
     }
 };
 
@@ -391,7 +399,9 @@ void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(std::
     {
         UniqueLock lock(completion->mutex);
         while (!completion->done) completion->cv.wait(lock);
-        error = completion->error;
+        // Taken, not copied: the exception is then freed on this thread, where
+        // it is read, and not by whichever thread lets the completion go last.
+        error = std::exchange(completion->error, nullptr);
     }
     if (error) std::rethrow_exception(error);
 }
