@@ -17,31 +17,9 @@
 namespace {
 
 using prt_test::ToolRecord;
-
-std::string hex(uint64_t value)
-{
-    std::ostringstream s;
-    s << std::hex << value;
-    return s.str();
-}
-
-// Lower-case hexadecimal without prefix or leading zeros.
-bool isHex(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos &&
-           (text == "0" || text[0] != '0');
-}
-
-// Whether a line of the log holds a record of that logger and level with `text`.
-bool logHas(const std::string& log, const std::string& logger, int level, const std::string& text)
-{
-    std::istringstream lines(log);
-    std::string line;
-    std::string mark = " " + logger + " L" + std::to_string(level) + " ";
-    while (std::getline(lines, line))
-        if (line.find(mark) != std::string::npos && line.find(text) != std::string::npos) return true;
-    return false;
-}
+using prt_test::hex;
+using prt_test::isHex;
+using prt_test::logHas;
 
 struct CrashRun {
     prt_test::ChildResult child;

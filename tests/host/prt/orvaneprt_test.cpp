@@ -32,13 +32,7 @@ namespace {
 
 using prt_test::IniFile;
 using prt_test::ToolRecord;
-
-std::string hex(uint64_t value)
-{
-    std::ostringstream s;
-    s << std::hex << value;
-    return s.str();
-}
+using prt_test::hex;
 
 std::shared_ptr<OrvanePrtImpl> makePrt() { return std::make_shared<OrvanePrtImpl>(QELLogger_getLogger("Ombrix")); }
 

@@ -21,19 +21,8 @@
 namespace {
 
 using prt_test::ToolRecord;
-
-std::string hex(uint64_t value)
-{
-    std::ostringstream s;
-    s << std::hex << value;
-    return s.str();
-}
-
-bool isHex(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos &&
-           (text == "0" || text[0] != '0');
-}
+using prt_test::hex;
+using prt_test::isHex;
 
 // The crash plug-in as the client's only core plug-in.
 struct CrashConfig {

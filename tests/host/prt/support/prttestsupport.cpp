@@ -182,6 +182,19 @@ bool releaseGate(const std::string& gate, std::chrono::seconds timeout)
     return true;
 }
 
+std::string hex(uint64_t value)
+{
+    std::ostringstream s;
+    s << std::hex << value;
+    return s.str();
+}
+
+bool isHex(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos &&
+           (text == "0" || text[0] != '0');
+}
+
 bool logHas(const std::string& log, const std::string& logger, int level, const std::string& text)
 {
     std::istringstream lines(log);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,11 @@ std::string usePrivateFolder(const std::string& scratch);
 // Lets a stand-in tool that waits on the FIFO `gate` go on. Blocks until the
 // tool has reached the gate, at most `timeout`; false when none came.
 bool releaseGate(const std::string& gate, std::chrono::seconds timeout = std::chrono::seconds(10));
+
+// Lower-case hexadecimal without prefix or leading zeros, as the settings
+// file writes addresses and IDs; isHex tells whether a text is one.
+std::string hex(uint64_t value);
+bool isHex(const std::string& text);
 
 // Whether a line of a log holds a record of that logger and level with `text`.
 bool logHas(const std::string& log, const std::string& logger, int level, const std::string& text);
