@@ -1,12 +1,15 @@
 #include "impl/container/libraryloader.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
+#include <string_view>
+#include <unordered_set>
 
 #include "orvaneutils/fileutils.h"
 #include "orvaneutils/lock.h"
@@ -26,33 +29,62 @@ bool isAbsolute(const std::wstring& path) { return !path.empty() && (path[0] == 
 
 // The folder of the previous library on this thread, most often the same as
 // the next one's: its canonical path, and once a second library comes from
-// it, the folder itself held open, so that telling whether a file in it is a
-// link resolves one name instead of the whole path. The libraries mapped from
-// the folder keep its file system in use anyway.
+// it, the names of the regular files in it, read in one pass. A library
+// listed there is no link, so its canonical path is the folder's plus its
+// name, without asking the file system about the file again; any other name
+// (a link, a file newer than the listing, a file system that does not give
+// entry types) is looked at on its own.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
 struct RecentFolder {
     std::wstring folder, canonical;
-    int fd = -1;
-    bool tried = false;
-    RecentFolder() = default;
-    RecentFolder(const RecentFolder&) = delete;
-    RecentFolder& operator=(const RecentFolder&) = delete;
-    ~RecentFolder()
-    {
-        if (fd >= 0) ::close(fd);
-    }
+    NameSet regularFiles;
+    bool listed = false;
 };
 
-// lstat of a library in `folder` (the narrow path's first `folderBytes` bytes).
-int lstatInFolder(RecentFolder& recent, const std::wstring& folder, const std::string& narrow, size_t folderBytes,
-                  struct stat& st)
+// A folder with more entries than this is not listed: reading it would cost
+// more than looking at the libraries one by one.
+constexpr size_t kMaxListedEntries = 4096;
+
+// The names of the regular files in `folder` (a narrow path ending in '/');
+// false when it cannot be read or holds too many entries.
+bool listRegularFiles(const std::string& folder, NameSet& out)
 {
-    if (folder != recent.folder) return ::lstat(narrow.c_str(), &st);
-    if (recent.fd < 0 && !recent.tried) {
-        recent.tried = true;
-        recent.fd = ::open(narrow.substr(0, folderBytes).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    out.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    size_t seen = 0;
+    bool complete = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (++seen > kMaxListedEntries) {
+            complete = false;
+            break;
+        }
+        if (entry->d_type == DT_REG) out.emplace(entry->d_name);
     }
-    if (recent.fd < 0) return ::lstat(narrow.c_str(), &st);
-    return ::fstatat(recent.fd, narrow.c_str() + folderBytes, &st, AT_SYMLINK_NOFOLLOW);
+    ::closedir(dir);
+    if (!complete) out.clear();
+    return complete;
+}
+
+// Whether the library `narrow` (in `folder`, the narrow path's first
+// `folderBytes` bytes) is known to be a regular file rather than a link.
+bool isPlainFile(RecentFolder& recent, const std::wstring& folder, const std::string& narrow, size_t folderBytes)
+{
+    if (folder == recent.folder) {
+        if (!recent.listed) {
+            recent.listed = true;
+            listRegularFiles(narrow.substr(0, folderBytes), recent.regularFiles);
+        }
+        if (recent.regularFiles.find(std::string_view(narrow).substr(folderBytes)) != recent.regularFiles.end())
+            return true;
+    }
+    struct stat st{};
+    return ::lstat(narrow.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
 }
 
 // The canonical path of a library file that exists, in `folder` (the path up
@@ -65,9 +97,7 @@ std::wstring canonicalLibraryPath(const std::wstring& path, const std::string& n
     static std::map<std::wstring, std::wstring> folders OMBRIX_GUARDED_BY(lock);
     thread_local RecentFolder recent;
     size_t slash = narrow.rfind('/');
-    struct stat st{};
-    if (folder.empty() || slash == std::string::npos || lstatInFolder(recent, folder, narrow, slash + 1, st) != 0 ||
-        S_ISLNK(st.st_mode))
+    if (folder.empty() || slash == std::string::npos || !isPlainFile(recent, folder, narrow, slash + 1))
         return orvaneutils::FileUtils::getCanonicalPath(path);
     if (folder != recent.folder || recent.canonical.empty()) {
         std::wstring canonicalFolder;
@@ -83,11 +113,10 @@ std::wstring canonicalLibraryPath(const std::wstring& path, const std::string& n
             orvaneutils::LockGuard held(lock);
             folders.emplace(folder, canonicalFolder);
         }
-        if (recent.fd >= 0) ::close(recent.fd);
-        recent.fd = -1;
-        recent.tried = false;
         recent.folder = folder;
         recent.canonical = std::move(canonicalFolder);
+        recent.regularFiles.clear();
+        recent.listed = false;
     }
     std::wstring canonical;
     canonical.reserve(recent.canonical.size() + path.size() - folder.size());

@@ -9,8 +9,9 @@
 // (dlerror). Paths are bytes in wide text (orvaneutils::toWidePath), so a
 // folder whose name is not UTF-8 is found. Any thread. It remembers the
 // canonical path of each folder a library came from, and on each thread the
-// folder of the last library, held open (O_PATH, close-on-exec) once a second
-// library came from it, until a library from another folder comes.
+// folder of the last library with, once a second library came from it, the
+// names of the regular files in it (read once), until a library from another
+// folder comes.
 #pragma once
 
 #include <string>

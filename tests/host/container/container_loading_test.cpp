@@ -234,6 +234,50 @@ TEST_F(ContainerTest, RelativeLibraryPathsResolveWithoutTheCurrentDirectory)
     EXPECT_EQ(current->module, nullptr);
 }
 
+// The loaded path is the file's canonical path, whether the library is a
+// plain file beside others, a link, or a file that appeared in its folder
+// after libraries were loaded from there.
+TEST_F(ContainerTest, LoadedPathsAreCanonicalForFilesAndLinks)
+{
+    namespace fs = std::filesystem;
+    const std::string libs = scratch + "libs/";
+    copyPlugin(plugins::recorderA, libs + "one_a.so");
+    copyPlugin(plugins::recorderB, libs + "two_b.so");
+    copyPlugin(plugins::recorderC, scratch + "elsewhere/three_c.so");
+    fs::create_symlink(scratch + "elsewhere/three_c.so", libs + "link_c.so");
+    copyPlugin(plugins::recorderD, libs + "four_d.so");
+    fs::create_directory_symlink(libs, scratch + "libs_link");
+
+    auto one = config->addCore(L"One", libs + "one_a.so");
+    auto two = config->addCore(L"Two", libs + "two_b.so");
+    auto link = config->addCore(L"Link", libs + "link_c.so");
+    auto four = config->addCore(L"Four", scratch + "libs_link/four_d.so");
+    start();
+    pumpUntilIdle();
+
+    auto canonical = [](const std::string& path) { return orvaneutils::toWideString(fs::canonical(path).string()); };
+    EXPECT_EQ(one->loadedPath, canonical(libs + "one_a.so"));
+    EXPECT_EQ(two->loadedPath, canonical(libs + "two_b.so"));
+    EXPECT_EQ(link->loadedPath, canonical(scratch + "elsewhere/three_c.so"));
+    EXPECT_EQ(four->loadedPath, canonical(libs + "four_d.so"));
+
+    // Files that came after the folder was looked at, loaded by a second
+    // container on the same thread: a link and a copy.
+    copyPlugin(plugins::recorderA, scratch + "elsewhere/late_a.so");
+    fs::create_symlink(scratch + "elsewhere/late_a.so", libs + "late_link.so");
+    copyPlugin(plugins::recorderB, libs + "late_b.so");
+    auto laterConfig = std::make_shared<FakeConfig>();
+    auto again = laterConfig->addCore(L"Again", libs + "two_b.so");
+    auto lateLink = laterConfig->addCore(L"LateLink", libs + "late_link.so");
+    auto late = laterConfig->addCore(L"Late", libs + "late_b.so");
+    auto later = std::make_shared<PluginContainer>();
+    later->initializeAndLoadPlugins(runtime(), laterConfig);
+    pumpUntilIdle();
+    EXPECT_EQ(again->loadedPath, canonical(libs + "two_b.so"));
+    EXPECT_EQ(lateLink->loadedPath, canonical(scratch + "elsewhere/late_a.so"));
+    EXPECT_EQ(late->loadedPath, canonical(libs + "late_b.so"));
+}
+
 TEST_F(ContainerTest, DebugRecordsNameEachStep)
 {
     qel::setLogLevel(kContainerLogger, 5);
