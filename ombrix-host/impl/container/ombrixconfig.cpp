@@ -269,6 +269,138 @@ xmlParserCtxt* threadParserContext()
     return context.get();
 }
 
+}  // namespace
+
+// What a manifest says, in document order: the text of each element that
+// counts (the root's name, classid and dll children, the iid children of its
+// implements and the dll children of its contextProviders). An element's text
+// is that of its own text and CDATA children: nothing of elements below it,
+// nothing of entity references (they are never expanded) or comments.
+struct ManifestFields {
+    enum Field { Name, ClassId, Dll, Iid, Provider, None };
+    std::vector<std::pair<Field, std::string>> entries;
+};
+
+namespace {
+
+// Reads a manifest while it is parsed, without building its tree: a manifest
+// is read once, and building and freeing the tree cost about half its parse.
+// Installed on a parser context's handler for one parse; what the default
+// handler does with the prolog (the document, the DTD's declarations) is kept,
+// so the parser accepts and refuses exactly what it does with a tree, and
+// reports the same messages.
+class ManifestReader {
+public:
+    explicit ManifestReader(ManifestFields& out) : m_out(out) {}
+
+    void install(xmlParserCtxt* context)
+    {
+        m_context = context;
+        m_saved = *context->sax;
+        xmlSAXHandler* sax = context->sax;
+        sax->startElementNs = &ManifestReader::onStart;
+        sax->endElementNs = &ManifestReader::onEnd;
+        // Both text callbacks the same: the parser then never asks which
+        // blanks are ignorable.
+        sax->characters = sax->ignorableWhitespace = &ManifestReader::onText;
+        sax->cdataBlock = &ManifestReader::onText;
+        // Set, so that the parser takes the same paths (and says the same)
+        // as with a tree, and does nothing with them.
+        sax->reference = [](void*, const xmlChar*) {};
+        sax->comment = [](void*, const xmlChar*) {};
+        sax->processingInstruction = [](void*, const xmlChar*, const xmlChar*) {};
+        context->_private = this;
+        clear();
+    }
+    void uninstall()
+    {
+        *m_context->sax = m_saved;
+        m_context->_private = nullptr;
+    }
+    // Forgets what an attempt read (a parse that is made again).
+    void clear()
+    {
+        m_out.entries.clear();
+        m_depth = 0;
+        m_open = ManifestFields::None;
+        m_parent = ManifestFields::None;
+    }
+
+private:
+    // The reader of the document's own context; an entity's content is
+    // parsed in a context of its own and is no text of the document.
+    static ManifestReader* of(void* user)
+    {
+        auto* context = static_cast<xmlParserCtxt*>(user);
+        auto* self = context ? static_cast<ManifestReader*>(context->_private) : nullptr;
+        return self && self->m_context == context ? self : nullptr;
+    }
+    static bool named(const xmlChar* name, const char* expected)
+    {
+        return xmlStrEqual(name, reinterpret_cast<const xmlChar*>(expected));
+    }
+    static void onStart(void* user, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int,
+                        const xmlChar**, int, int, const xmlChar**)
+    {
+        ManifestReader* self = of(user);
+        if (!self) return;
+        using F = ManifestFields;
+        ++self->m_depth;
+        // An element whose prefix is bound to no namespace goes by its whole
+        // name ("p:name"), as in a tree: it is none of those read.
+        const xmlChar* name = prefix && !uri ? reinterpret_cast<const xmlChar*>("") : localName;
+        // The element whose text is read stays open while elements below it
+        // come and go: only its own text children count.
+        ManifestFields::Field read = F::None;
+        if (self->m_depth == 2) {
+            self->m_parent = named(name, "name")               ? F::Name
+                             : named(name, "classid")          ? F::ClassId
+                             : named(name, "dll")              ? F::Dll
+                             : named(name, "implements")       ? F::Iid
+                             : named(name, "contextProviders") ? F::Provider
+                                                               : F::None;
+            if (self->m_parent == F::Name || self->m_parent == F::ClassId || self->m_parent == F::Dll)
+                read = self->m_parent;
+        } else if (self->m_depth == 3) {
+            if ((self->m_parent == F::Iid && named(name, "iid")) ||
+                (self->m_parent == F::Provider && named(name, "dll")))
+                read = self->m_parent;
+        }
+        if (read == F::None) return;
+        self->m_open = read;
+        self->m_textDepth = self->m_depth;
+        self->m_text.clear();
+    }
+    static void onEnd(void* user, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        ManifestReader* self = of(user);
+        if (!self) return;
+        using F = ManifestFields;
+        if (self->m_textDepth && self->m_depth == self->m_textDepth) {
+            self->m_out.entries.emplace_back(self->m_open, self->m_text);
+            self->m_textDepth = 0;
+            self->m_open = F::None;
+        }
+        if (self->m_depth == 2) self->m_parent = F::None;
+        --self->m_depth;
+    }
+    static void onText(void* user, const xmlChar* text, int length)
+    {
+        ManifestReader* self = of(user);
+        if (!self || !self->m_textDepth || self->m_depth != self->m_textDepth) return;
+        self->m_text.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    }
+
+    ManifestFields& m_out;
+    xmlParserCtxt* m_context = nullptr;
+    xmlSAXHandler m_saved{};
+    int m_depth = 0;
+    int m_textDepth = 0;  // the depth of the element whose text is read, 0 for none
+    ManifestFields::Field m_open = ManifestFields::None;
+    ManifestFields::Field m_parent = ManifestFields::None;
+    std::string m_text;
+};
+
 // Documents up to this size that sit in a buffer of ours are parsed where
 // they lie. libxml2's copy of a memory document asks its (empty) source for
 // more at every step within the last 250 bytes (INPUT_CHUNK), that is through
@@ -355,8 +487,11 @@ xmlDoc* parseInPlace(xmlParserCtxt* context, const char* data, size_t size, bool
 
 // `url` names the document in records; `function` is the operation they are
 // attributed to. `terminated`: a zero byte follows the text, in memory of
-// ours that does not change while the document is parsed.
-xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* function, bool terminated = false)
+// ours that does not change while the document is parsed. With a `reader`,
+// the document is read by it while it is parsed and the document returned
+// has no tree (it is only there to say that the text was well formed).
+xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* function, bool terminated = false,
+                    ManifestReader* reader = nullptr)
 {
     if (!data || size > static_cast<size_t>(INT_MAX)) {
         t_failureReason = "no document text or text too large";
@@ -367,12 +502,25 @@ xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* 
         return nullptr;
     }
     xmlParserCtxt* context = threadParserContext();
+    if (!context && reader) {
+        t_failureReason = "no parser could be made";
+        return nullptr;
+    }
     ParserMessages messages;
+    struct Installed {
+        ManifestReader* reader;
+        ~Installed()
+        {
+            if (reader) reader->uninstall();
+        }
+    } installed{reader};
+    if (reader) reader->install(context);
     xmlDoc* doc = nullptr;
     bool retry = true;
     if (context && terminated && size <= kInPlaceLimit) doc = parseInPlace(context, data, size, retry);
     if (retry) {
         messages.clear();
+        if (reader) reader->clear();
         doc = context ? xmlCtxtReadMemory(context, data, static_cast<int>(size), url, nullptr, kParseOptions)
                       : xmlReadMemory(data, static_cast<int>(size), url, nullptr, kParseOptions);
     }
@@ -389,12 +537,12 @@ xmlDoc* parseMemory(const char* data, size_t size, const char* url, const char* 
     return doc;
 }
 
-xmlDoc* readDocument(const std::string& path, const char* function)
+xmlDoc* readDocument(const std::string& path, const char* function, ManifestReader* reader = nullptr)
 {
     // One buffer per thread for every file: the parser copies what it needs.
     thread_local std::string text;
     if (!readRegularFile(path, text)) return nullptr;
-    return parseMemory(text.data(), text.size(), path.c_str(), function, true);
+    return parseMemory(text.data(), text.size(), path.c_str(), function, true, reader);
 }
 
 // The record right after the one that names the file: why it was refused.
@@ -478,24 +626,22 @@ GUID parseGuid(const std::wstring& text, const char* element, const std::string&
 // An element's GUID text, parsed as parseGuid does; false when the element
 // holds no text (it counts as absent). A GUID in braces is 38 ASCII
 // characters, which are read without a wide string of their own.
-bool elementGuid(const xmlNode* element, const char* what, const std::string& manifest, GUID& out)
+bool textGuid(const std::string& text, const char* what, const std::string& manifest, GUID& out)
 {
-    const xmlNode* only = element->children;
-    if (only && !only->next && only->type == XML_TEXT_NODE && only->content) {
-        constexpr size_t kGuidText = 38;
-        const auto* text = reinterpret_cast<const unsigned char*>(only->content);
+    constexpr size_t kGuidText = 38;
+    if (text.size() == kGuidText) {
         wchar_t wide[kGuidText + 1];
         size_t n = 0;
-        while (n < kGuidText && text[n] && text[n] < 0x80) {
+        while (n < kGuidText && static_cast<unsigned char>(text[n]) < 0x80 && text[n]) {
             wide[n] = static_cast<wchar_t>(text[n]);
             ++n;
         }
         wide[n] = 0;
-        if (n == kGuidText && !text[n] && SUCCEEDED(CLSIDFromString(wide, &out))) return true;
+        if (n == kGuidText && SUCCEEDED(CLSIDFromString(wide, &out))) return true;
     }
-    std::wstring text = wideElementText(element);
-    if (text.empty()) return false;
-    out = parseGuid(text, what, manifest);
+    std::wstring wideText = orvaneutils::toWideString(text);
+    if (wideText.empty()) return false;
+    out = parseGuid(wideText, what, manifest);
     return true;
 }
 
@@ -641,10 +787,12 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processPluginMetadata(const 
 {
     std::string narrow = orvaneutils::toNarrowPath(path);
     DocumentPtr doc;
+    ManifestFields fields;
+    ManifestReader reader(fields);
     if (m_manifestPathFilter && !m_manifestPathFilter(narrow))
         t_failureReason = "the path is not allowed here";
     else
-        doc.reset(readDocument(narrow, __func__));
+        doc.reset(readDocument(narrow, __func__, &reader));
     if (!doc) {
         OMBRIX_LOG(s_logger, 2, __func__, "Error while loading manifest file " + narrow);
         logFailureReason(__func__);
@@ -653,13 +801,16 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processPluginMetadata(const 
     // A path without a backslash has its folder up to the last '/'.
     std::wstring folder = path.find(L'\\') == std::wstring::npos ? path.substr(0, path.rfind(L'/') + 1)
                                                                    : orvaneutils::FileUtils::getDirectory(path);
-    return processManifest(firstChildOfRoot(doc.get()), std::move(folder), narrow);
+    doc.reset();
+    return processManifest(fields, std::move(folder), narrow);
 }
 
 std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::loadManifestFromMemory(const char* data, size_t size,
                                                                            const std::wstring& manifestDir)
 {
-    DocumentPtr doc(parseMemory(data, size, kMemoryLabel, "processPluginMetadata"));
+    ManifestFields fields;
+    ManifestReader reader(fields);
+    DocumentPtr doc(parseMemory(data, size, kMemoryLabel, "processPluginMetadata", false, &reader));
     if (!doc) {
         OMBRIX_LOG(s_logger, 2, "processPluginMetadata",
                    std::string("Error while loading manifest file ") + kMemoryLabel);
@@ -668,10 +819,12 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::loadManifestFromMemory(const
     }
     std::wstring dir = manifestDir;
     if (!dir.empty() && dir.back() != L'/') dir += L'/';
-    return processManifest(firstChildOfRoot(doc.get()), std::move(dir), kMemoryLabel);
+    doc.reset();
+    return processManifest(fields, std::move(dir), kMemoryLabel);
 }
 
-std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* first, std::wstring manifestDir,
+std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(const ManifestFields& fields,
+                                                                    std::wstring manifestDir,
                                                                     const std::string& source)
 {
     auto metadata = std::make_shared<OrvanePluginMetadata>();
@@ -682,32 +835,34 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(xmlNode* fir
     // Empty elements count as absent: they neither set nor clear a value.
     std::wstring name, dll;
     CLSID classid = GUID_NULL;
-    for (xmlNode* node = first; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE) continue;
-        if (isElement(node, "name")) {
-            std::wstring text = wideElementText(node);
-            if (!text.empty()) name = std::move(text);
-        } else if (isElement(node, "classid")) {
+    for (const auto& [field, text] : fields.entries) {
+        switch (field) {
+        case ManifestFields::Name:
+        case ManifestFields::Dll: {
+            std::wstring wideText = orvaneutils::toWideString(text);
+            if (!wideText.empty()) (field == ManifestFields::Name ? name : dll) = std::move(wideText);
+            break;
+        }
+        case ManifestFields::ClassId: {
             GUID guid;
-            if (elementGuid(node, "a classid", source, guid)) classid = guid;
-        } else if (isElement(node, "dll")) {
-            std::wstring text = wideElementText(node);
-            if (!text.empty()) dll = std::move(text);
-        } else if (isElement(node, "implements")) {
-            for (xmlNode* iid = node->children; iid; iid = iid->next) {
-                if (!isElement(iid, "iid")) continue;
-                GUID guid;
-                if (elementGuid(iid, "an iid", source, guid)) metadata->implements.push_back(guid);
-            }
-        } else if (isElement(node, "contextProviders")) {
-            for (xmlNode* provider = node->children; provider; provider = provider->next) {
-                if (!isElement(provider, "dll")) continue;
-                std::wstring text = wideElementText(provider);
-                if (text.empty()) continue;
-                metadata->contextProviders.push_back(orvaneutils::toLowercase(text));
-                // File names are case-sensitive here: the loader needs them as written.
-                metadata->contextProviderFiles.push_back(std::move(text));
-            }
+            if (textGuid(text, "a classid", source, guid)) classid = guid;
+            break;
+        }
+        case ManifestFields::Iid: {
+            GUID guid;
+            if (textGuid(text, "an iid", source, guid)) metadata->implements.push_back(guid);
+            break;
+        }
+        case ManifestFields::Provider: {
+            std::wstring wideText = orvaneutils::toWideString(text);
+            if (wideText.empty()) break;
+            metadata->contextProviders.push_back(orvaneutils::toLowercase(wideText));
+            // File names are case-sensitive here: the loader needs them as written.
+            metadata->contextProviderFiles.push_back(std::move(wideText));
+            break;
+        }
+        case ManifestFields::None:
+            break;
         }
     }
 

@@ -45,6 +45,7 @@
 
 struct _xmlDoc;
 struct _xmlNode;
+struct ManifestFields;
 
 class OMBRIX_HOST_API OmbrixConfig : public IOmbrixConfig {
 public:
@@ -105,7 +106,7 @@ private:
     // `path` is absolute; it is opened in its narrow (UTF-8) form.
     std::shared_ptr<OrvanePluginMetadata> processPluginMetadata(const std::wstring& path);
     // `source` names the manifest (its path, or "(memory)") in records.
-    std::shared_ptr<OrvanePluginMetadata> processManifest(_xmlNode* first, std::wstring manifestDir,
+    std::shared_ptr<OrvanePluginMetadata> processManifest(const ManifestFields& fields, std::wstring manifestDir,
                                                           const std::string& source);
     void loadThirdPartyPlugins();
     void processUIConfigFile(_xmlNode* first);
