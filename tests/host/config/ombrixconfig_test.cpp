@@ -395,6 +395,13 @@ TEST_F(OmbrixConfigTest, ManifestEdgeCases)
          L"Pl\u00FCg-in \u20AC", L"d.so", GUID_NULL},
         {"a name below another element is not the manifest's", "<m><x><name>A</name></x><dll>d.so</dll></m>", false,
          L"", L"", GUID_NULL},
+        {"an element inside one that is read takes nothing from its text",
+         "<m><name>A</name><dll>a<x>b</x><name>c</name>.so</dll></m>", true, L"A", L"a.so", GUID_NULL},
+        {"an element whose prefix is bound to no namespace is none of those read",
+         "<m><name>A</name><p:name>N</p:name><dll>d.so</dll></m>", true, L"A", L"d.so", GUID_NULL},
+        {"the markup of an entity is no element of the manifest",
+         "<!DOCTYPE m [<!ENTITY e '<name>inner</name>'>]><m><name>A</name><dll>d&e;.so</dll></m>", true, L"A",
+         L"d.so", GUID_NULL},
         {"no dll", "<m><name>A</name><dll/></m>", false, L"", L"", GUID_NULL},
         {"root only", "<m/>", false, L"", L"", GUID_NULL},
     };
