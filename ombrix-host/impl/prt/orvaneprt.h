@@ -5,8 +5,9 @@
 // Threads: the crash handlers are installed on the thread that starts the
 // host; the setters, the enable switch and manual reports come from the thread
 // on which the host calls the runtime object; the settings file's set-up runs
-// on a thread of its own; the hang entry runs on the hang detector's watchdog
-// thread. Every operation may be called from any of them.
+// on a thread of its own, once the host's start-up is over; the hang entry
+// runs on the hang detector's watchdog thread. Every operation may be called
+// from any of them.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,16 @@ public:
     virtual std::shared_ptr<void> announceSetUp() { return nullptr; }
     // Returns once no set-up that was announced or has begun is at work (at
     // once when none is), so that the host can end without a set-up thread
-    // still at work.
+    // still at work. Releases a held set-up first.
     virtual void waitForSetUp() = 0;
+    // The host's start-up holds the set-up back, so that making the settings
+    // file takes no time from the UI thread while the core plug-ins are
+    // loaded and started: DoInitliazePRT waits (after installing the crash
+    // handlers) until releaseSetUp, waitForSetUp or a manual report releases
+    // it, or a few seconds have passed. A crash in the meantime makes the
+    // file itself, as it does whenever it comes before the set-up.
+    virtual void holdSetUp() {}
+    virtual void releaseSetUp() {}
     // The host object lets go: this object's crash handlers are removed (the
     // ones in force before them come back) and neither the set-up nor an
     // installation does anything from now on.

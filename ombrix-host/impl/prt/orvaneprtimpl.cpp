@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "impl/logsource.h"
 #include "impl/prt/internal/prt_crashrecords.h"
@@ -22,6 +23,9 @@ OMBRIX_LOG_SOURCE(ombrixlog::kOrvanePrt);
 namespace {
 
 const wchar_t* const kIniFileName = L"OrvanePRT.ini";
+// How long the host's start-up holds the set-up back at most: far below the
+// first hang verdict, which takes several missed heartbeats of seconds each.
+constexpr std::chrono::milliseconds kSetUpHoldLimit{2000};
 
 std::wstring hex(uint64_t value)
 {
@@ -86,6 +90,33 @@ struct OrvanePrtImpl::SetUpCount {
     orvaneutils::Lock lock;
     orvaneutils::ConditionVariable idle;
     int running OMBRIX_GUARDED_BY(lock) = 0;
+    // The set-up waits while held, until this time at the latest.
+    bool held OMBRIX_GUARDED_BY(lock) = false;
+    std::chrono::steady_clock::time_point heldUntil OMBRIX_GUARDED_BY(lock);
+    orvaneutils::ConditionVariable released;
+
+    void hold(std::chrono::milliseconds limit)
+    {
+        orvaneutils::LockGuard guard(lock);
+        held = true;
+        heldUntil = std::chrono::steady_clock::now() + limit;
+    }
+    void release()
+    {
+        {
+            orvaneutils::LockGuard guard(lock);
+            if (!held) return;
+            held = false;
+        }
+        released.notify_all();
+    }
+    void waitWhileHeld()
+    {
+        orvaneutils::UniqueLock guard(lock);
+        while (held && released.wait_until(guard, heldUntil) != std::cv_status::timeout) {
+        }
+        held = false;
+    }
 
     void enter()
     {
@@ -319,6 +350,7 @@ void OrvanePrtImpl::DoInitliazePRT()
 
     orvaneutils::ensureAlternateSignalStack();
     installCrashHandlers();  // nothing to do after the host's start-up did it
+    m_setUp->waitWhileHeld();
     if (!m_bInstalled.load() || !m_bEnablePRT.load() || m_bFileStarted.exchange(true)) return;
     // The fresh file, "ProcessID" and the settings kept for it in one turn,
     // so that no setter writes into the file that is about to be replaced.
@@ -342,7 +374,15 @@ std::shared_ptr<void> OrvanePrtImpl::announceSetUp()
     return std::make_shared<Token>(m_setUp);
 }
 
-void OrvanePrtImpl::waitForSetUp() { m_setUp->waitUntilIdle(); }
+void OrvanePrtImpl::waitForSetUp()
+{
+    m_setUp->release();
+    m_setUp->waitUntilIdle();
+}
+
+void OrvanePrtImpl::holdSetUp() { m_setUp->hold(kSetUpHoldLimit); }
+
+void OrvanePrtImpl::releaseSetUp() { m_setUp->release(); }
 
 void OrvanePrtImpl::removeCrashHandlers()
 {
@@ -358,6 +398,9 @@ void OrvanePrtImpl::StartProblemReport(int32_t mode, int32_t triggerSource)
     OMBRIX_LOG(m_logger, 4, "OrvanePrtImpl::StartProblemReport",
                (L"Problem reporting is started,m_eTriggerSrc=" + std::to_wstring(triggerSource)).c_str());
     m_bCrash.store(false);
+    // The report's keys go into this process's settings file: the set-up
+    // makes it first if it has not yet.
+    waitForSetUp();
     startOrvanePrt(nullptr, mode);
 }
 

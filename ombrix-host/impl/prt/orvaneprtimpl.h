@@ -79,6 +79,8 @@ public:
     void DoInitliazePRT() override;
     std::shared_ptr<void> announceSetUp() override;
     void waitForSetUp() override;
+    void holdSetUp() override;
+    void releaseSetUp() override;
     void removeCrashHandlers() override;
     void setPRTConfig(const std::wstring& section, const std::wstring& key, const std::wstring& value) override;
     void setEnablePRT(const std::wstring& text) override;

@@ -95,8 +95,10 @@ void Ombrix::initialize(uint32_t hostValue, bool production)
         m_prt->installCrashHandlers();
         std::shared_ptr<OrvanePrt> prt = m_prt;
         // Counted before the thread exists, so that the destructor's wait
-        // cannot miss a set-up that has not begun yet.
+        // cannot miss a set-up that has not begun yet. Held until the core
+        // plug-ins have started: the file is not needed before a report.
         std::shared_ptr<void> setUp = prt->announceSetUp();
+        prt->holdSetUp();
         orvaneutils::ThreadHelper::executeOnNewThreadTr1(
             [prt, setUp]() mutable {
                 orvaneutils::ThreadHelper::nameThisThread("ombrix-prtsetup");
@@ -110,6 +112,13 @@ void Ombrix::initialize(uint32_t hostValue, bool production)
     m_pluginContainer->initializeAndLoadPlugins(m_runtime.get(), m_config);
     Qz::CObrApp::GetCurrentSession()->LoadModuleResources(prt::ownModuleHandle(), L"OBRRES.XML",
                                                           m_runtime->getLanguageFile());
+    if (production) {
+        // After the core plug-ins' starts, which are posted before it.
+        std::weak_ptr<OrvanePrt> prt = m_prt;
+        orvaneutils::WindowsMessageQueueHelper::dispatchForExecutionTr1([prt] {
+            if (std::shared_ptr<OrvanePrt> held = prt.lock()) held->releaseSetUp();
+        });
+    }
 }
 
 Ombrix* initializeAndStartOmbrix(const std::wstring& pluginConfigPath, const std::wstring& uiRulesPath,

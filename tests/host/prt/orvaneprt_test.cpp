@@ -135,6 +135,54 @@ TEST_F(OrvanePrtTest, ManualReportOfTheNormalToolKeepsTheTerminal)
     EXPECT_NE("/dev/null", records[0].standardOutput);
 }
 
+// The host holds the set-up back during its start-up: the file is made when
+// the hold is released, when its limit has passed, or first thing when a
+// manual report needs it.
+TEST_F(OrvanePrtTest, AHeldSetUpMakesTheFileOnReleaseAtItsLimitOrForAReport)
+{
+    const std::string processId = hex(static_cast<uint32_t>(::getpid()));
+    // As the host starts it: announced and held before its thread exists.
+    auto heldSetUp = [](const std::shared_ptr<OrvanePrtImpl>& prt) {
+        std::shared_ptr<void> announced = prt->announceSetUp();
+        prt->holdSetUp();
+        return std::async(std::launch::async, [prt, announced]() mutable {
+            prt->DoInitliazePRT();
+            announced.reset();
+        });
+    };
+    {
+        auto prt = makePrt();
+        auto setUp = heldSetUp(prt);
+        EXPECT_EQ(setUp.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+        EXPECT_FALSE(std::filesystem::exists(iniPath())) << "made while held";
+        prt->releaseSetUp();
+        ASSERT_EQ(setUp.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(processId, prt_test::readIni(iniPath()).value("Config", "ProcessID"));
+    }
+    {
+        std::filesystem::remove(iniPath());
+        auto prt = makePrt();
+        auto start = std::chrono::steady_clock::now();
+        auto setUp = heldSetUp(prt);
+        ASSERT_EQ(setUp.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the hold has no limit";
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_EQ(processId, prt_test::readIni(iniPath()).value("Config", "ProcessID"));
+    }
+    {
+        std::filesystem::remove(iniPath());
+        ToolRecorder tool(m_scratch);
+        auto prt = makePrt();
+        auto setUp = heldSetUp(prt);
+        prt->StartProblemReport(0, 1);
+        ASSERT_TRUE(tool.release()) << "no tool was started";
+        std::vector<ToolRecord> records = tool.records();
+        ASSERT_EQ(1u, records.size());
+        EXPECT_EQ(processId, records[0].ini.value("Config", "ProcessID")) << "the tool found no file of this process";
+        EXPECT_TRUE(records[0].ini.has("Config", "ThreadId"));
+        EXPECT_EQ(setUp.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+}
+
 TEST_F(OrvanePrtTest, SettingsGivenBeforeTheSetUpAreWrittenRightAfterProcessId)
 {
     auto prt = makePrt();

@@ -149,4 +149,30 @@ TEST(ProblemReportSetUp, NothingOfItHappensAfterTheHostObjectIsDestroyed)
     EXPECT_TRUE(faults.empty()) << all;
 }
 
+// The settings file is made once the start-up's posted work, the core
+// plug-ins' starts among it, has run on the UI thread: not while the client
+// has not come back to its loop yet.
+TEST(ProblemReportSetUp, TheSettingsFileIsMadeOnceTheStartUpHasRun)
+{
+    const std::string scratch = ombrix_test::scratchDir();
+    const std::wstring config = orvaneutils::toWideString(
+        ombrix_test::writeFile(scratch + "plugins.xml", "<ombrix-configuration/>"));
+    const std::wstring rules = orvaneutils::toWideString(ombrix_test::writeFile(scratch + "uirules.xml", "<ui-rules/>"));
+    ::setenv("OMBRIX_BOOTSTRAP_FILE", ombrix_test::writeFile(scratch + "bootstrap.properties", "").c_str(), 1);
+    const std::string folder = scratch + "private/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    ::setenv("ORVANE_TEMP_DIR", folder.c_str(), 1);
+    const std::string ini = folder + "OrvanePRT.ini";
+
+    ombrix_test::UiLoopScope loop;
+    Ombrix* host = initializeAndStartOmbrix(config, rules, 0);
+    ::usleep(300 * 1000);
+    EXPECT_FALSE(std::filesystem::exists(ini)) << "made before the start-up's work had run";
+    EXPECT_TRUE(ombrix_test::pumpUntil([&] { return std::filesystem::exists(ini); }, std::chrono::milliseconds(1000)))
+        << "not made once the start-up's work had run";
+    unInitializeOmbrix(host);
+    ::unsetenv("ORVANE_TEMP_DIR");
+}
+
 }  // namespace
