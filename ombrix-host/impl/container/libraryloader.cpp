@@ -28,22 +28,9 @@ bool isRegularFile(const std::wstring& path)
 bool isAbsolute(const std::wstring& path) { return !path.empty() && (path[0] == L'/' || path[0] == L'\\'); }
 
 // The folder of the previous library on this thread, most often the same as
-// the next one's: its canonical path, and once a second library comes from
-// it, the names of the regular files in it, read in one pass. A library
-// listed there is no link, so its canonical path is the folder's plus its
-// name, without asking the file system about the file again; any other name
-// (a link, a file newer than the listing, a file system that does not give
-// entry types) is looked at on its own.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
-
+// the next one's, and its canonical path.
 struct RecentFolder {
     std::wstring folder, canonical;
-    NameSet regularFiles;
-    bool listed = false;
 };
 
 // A folder with more entries than this is not listed: reading it would cost
@@ -52,7 +39,7 @@ constexpr size_t kMaxListedEntries = 4096;
 
 // The names of the regular files in `folder` (a narrow path ending in '/');
 // false when it cannot be read or holds too many entries.
-bool listRegularFiles(const std::string& folder, NameSet& out)
+bool listRegularFiles(const std::string& folder, FolderListing::NameSet& out)
 {
     out.clear();
     DIR* dir = ::opendir(folder.c_str());
@@ -73,14 +60,20 @@ bool listRegularFiles(const std::string& folder, NameSet& out)
 
 // Whether the library `narrow` (in `folder`, the narrow path's first
 // `folderBytes` bytes) is known to be a regular file rather than a link.
-bool isPlainFile(RecentFolder& recent, const std::wstring& folder, const std::string& narrow, size_t folderBytes)
+// Within a batch of loads (FolderListing), the folder of a second library
+// from the same folder is read once for its regular files; a library listed
+// there is no link and needs no look of its own. Any other name (a link, a
+// file newer than the listing, a file system that does not give entry types)
+// is looked at on its own.
+bool isPlainFile(const RecentFolder& recent, const std::wstring& folder, const std::string& narrow, size_t folderBytes)
 {
-    if (folder == recent.folder) {
-        if (!recent.listed) {
-            recent.listed = true;
-            listRegularFiles(narrow.substr(0, folderBytes), recent.regularFiles);
+    if (FolderListing::State* listing = FolderListing::current(); listing && folder == recent.folder) {
+        if (listing->folder != folder) {
+            listing->folder = folder;
+            listing->complete = listRegularFiles(narrow.substr(0, folderBytes), listing->regularFiles);
         }
-        if (recent.regularFiles.find(std::string_view(narrow).substr(folderBytes)) != recent.regularFiles.end())
+        if (listing->complete && listing->regularFiles.find(std::string_view(narrow).substr(folderBytes)) !=
+                                     listing->regularFiles.end())
             return true;
     }
     struct stat st{};
@@ -115,8 +108,6 @@ std::wstring canonicalLibraryPath(const std::wstring& path, const std::string& n
         }
         recent.folder = folder;
         recent.canonical = std::move(canonicalFolder);
-        recent.regularFiles.clear();
-        recent.listed = false;
     }
     std::wstring canonical;
     canonical.reserve(recent.canonical.size() + path.size() - folder.size());
@@ -134,6 +125,12 @@ void addSearchFolder(const std::wstring& folder)
     lastAdded = folder;
 }
 }  // namespace
+
+thread_local FolderListing::State* FolderListing::t_current = nullptr;
+
+FolderListing::FolderListing() : m_outer(t_current) { t_current = &m_state; }
+
+FolderListing::~FolderListing() { t_current = m_outer; }
 
 std::vector<std::wstring> libraryCandidates(const std::wstring& name, const std::wstring& manifestDir)
 {

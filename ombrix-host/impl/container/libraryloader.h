@@ -9,15 +9,47 @@
 // (dlerror). Paths are bytes in wide text (orvaneutils::toWidePath), so a
 // folder whose name is not UTF-8 is found. Any thread. It remembers the
 // canonical path of each folder a library came from, and on each thread the
-// folder of the last library with, once a second library came from it, the
-// names of the regular files in it (read once), until a library from another
-// folder comes.
+// folder of the last library.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace containerdetail {
+
+// A batch of loads on this thread, while it lives (the container holds one
+// while it loads a configuration's plug-ins): the folder that gives a second
+// library is read once for the names of its regular files, so that telling
+// whether a library listed there is a link needs no look at the file. What is
+// read is let go with the batch. Batches nest; the inner one is in force.
+class FolderListing {
+public:
+    FolderListing();
+    ~FolderListing();
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+    struct State {
+        std::wstring folder;  // the folder listed, empty for none yet
+        NameSet regularFiles;
+        bool complete = false;  // false when the folder could not be read whole
+    };
+    // The batch in force on this thread, null outside one.
+    static State* current() { return t_current; }
+
+private:
+    static thread_local State* t_current;
+    State m_state;
+    State* m_outer;
+};
 
 // The absolute paths a library name can stand for, in search order (one for
 // an absolute name, none for an empty one).

@@ -43,7 +43,6 @@ const char* const kLoadUIRules = "loadUIRulesFromConfig";
 const char* const kMemoryLabel = "(memory)";
 
 constexpr size_t kModeListReserve = 32;
-constexpr size_t kImplementsReserve = 10;
 
 // No network, no entity substitution, no DTD loading (none of XML_PARSE_NOENT,
 // XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR). libxml2's own messages reach the log
@@ -829,7 +828,9 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(const Manife
 {
     auto metadata = std::make_shared<OrvanePluginMetadata>();
     metadata->pluginID = s_nextPluginId++;
-    metadata->implements.reserve(kImplementsReserve);
+    // Kept for the plug-in's life: room for exactly the interfaces named.
+    metadata->implements.reserve(static_cast<size_t>(std::count_if(
+        fields.entries.begin(), fields.entries.end(), [](const auto& entry) { return entry.first == ManifestFields::Iid; })));
     metadata->manifestDir = std::move(manifestDir);
 
     // Empty elements count as absent: they neither set nor clear a value.

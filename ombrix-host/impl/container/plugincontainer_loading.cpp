@@ -57,6 +57,8 @@ void PluginContainer::initializeOnUiThread(IOmbrix* runtime, const std::shared_p
 void PluginContainer::loadPlugins(const std::shared_ptr<IOmbrixConfig>& config, IOmbrix* runtime)
 {
     m_uiRules.load(config->getConditionMethodMap(), config->getActionMethodMap());
+    // The configuration's libraries mostly share a few folders.
+    containerdetail::FolderListing listing;
 
     OrvanePluginList core = config->getCorePlugins();
     if (!core) core = std::make_shared<OrvanePluginVector>();
