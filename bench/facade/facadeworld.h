@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "benchfiles.h"
+#include "impl/prt/orvaneprt.h"
 #include "impl/runtime/iombriximpl.h"
 #include "ombrix-host/iplugincontainer.h"
 #include "ombrix-host/ombrix.h"
@@ -61,6 +62,8 @@ public:
         orvaneutils::WindowsMessageQueueHelper::initialize();
         m_host = initializeAndStartOmbrix(orvaneutils::toWideString(config), orvaneutils::toWideString(rules), 0);
         orvaneutils::WindowsMessageQueueHelper::runUntilIdle();
+        // The problem-report set-up's file work is done before anything is measured.
+        m_host->prt()->waitForSetUp();
         m_runtime = m_host->getIOmbrix();
 
         std::shared_ptr<IPluginContainer> container = m_host->container();
