@@ -101,13 +101,23 @@ private:
     std::map<int, int> m_hosts;
 };
 
-TEST(ProblemReportSetUp, NothingOfItHappensAfterTheHostObjectIsDestroyed)
-{
+// A test's scratch folder with an empty configuration and rules file; no
+// bootstrap file of the build tree switches on test mode.
+struct StartFiles {
+    StartFiles()
+    {
+        ::setenv("OMBRIX_BOOTSTRAP_FILE", ombrix_test::writeFile(scratch + "bootstrap.properties", "").c_str(), 1);
+    }
     const std::string scratch = ombrix_test::scratchDir();
     const std::wstring config = orvaneutils::toWideString(
         ombrix_test::writeFile(scratch + "plugins.xml", "<ombrix-configuration/>"));
     const std::wstring rules = orvaneutils::toWideString(ombrix_test::writeFile(scratch + "uirules.xml", "<ui-rules/>"));
-    ::setenv("OMBRIX_BOOTSTRAP_FILE", ombrix_test::writeFile(scratch + "bootstrap.properties", "").c_str(), 1);
+};
+
+TEST(ProblemReportSetUp, NothingOfItHappensAfterTheHostObjectIsDestroyed)
+{
+    const StartFiles files;
+    const std::string& scratch = files.scratch;
 
     struct sigaction marker{};
     marker.sa_handler = markerSignalHandler;
@@ -132,7 +142,7 @@ TEST(ProblemReportSetUp, NothingOfItHappensAfterTheHostObjectIsDestroyed)
         ::setenv("ORVANE_TEMP_DIR", folder.c_str(), 1);
         watch.watch(folder, host);
 
-        Ombrix* started = initializeAndStartOmbrix(config, rules, 0);
+        Ombrix* started = initializeAndStartOmbrix(files.config, files.rules, 0);
         unInitializeOmbrix(started);
         // What the host object did in its life is no fault; its folder is
         // watched from here on.
@@ -154,11 +164,8 @@ TEST(ProblemReportSetUp, NothingOfItHappensAfterTheHostObjectIsDestroyed)
 // has not come back to its loop yet.
 TEST(ProblemReportSetUp, TheSettingsFileIsMadeOnceTheStartUpHasRun)
 {
-    const std::string scratch = ombrix_test::scratchDir();
-    const std::wstring config = orvaneutils::toWideString(
-        ombrix_test::writeFile(scratch + "plugins.xml", "<ombrix-configuration/>"));
-    const std::wstring rules = orvaneutils::toWideString(ombrix_test::writeFile(scratch + "uirules.xml", "<ui-rules/>"));
-    ::setenv("OMBRIX_BOOTSTRAP_FILE", ombrix_test::writeFile(scratch + "bootstrap.properties", "").c_str(), 1);
+    const StartFiles files;
+    const std::string& scratch = files.scratch;
     const std::string folder = scratch + "private/";
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
@@ -166,7 +173,7 @@ TEST(ProblemReportSetUp, TheSettingsFileIsMadeOnceTheStartUpHasRun)
     const std::string ini = folder + "OrvanePRT.ini";
 
     ombrix_test::UiLoopScope loop;
-    Ombrix* host = initializeAndStartOmbrix(config, rules, 0);
+    Ombrix* host = initializeAndStartOmbrix(files.config, files.rules, 0);
     ::usleep(300 * 1000);
     EXPECT_FALSE(std::filesystem::exists(ini)) << "made before the start-up's work had run";
     EXPECT_TRUE(ombrix_test::pumpUntil([&] { return std::filesystem::exists(ini); }, std::chrono::milliseconds(1000)))
