@@ -321,8 +321,10 @@ public:
     {
         m_out.entries.clear();
         m_depth = 0;
+        m_textDepth = 0;
         m_open = ManifestFields::None;
         m_parent = ManifestFields::None;
+        m_text.clear();
     }
 
 private:
@@ -829,8 +831,9 @@ std::shared_ptr<OrvanePluginMetadata> OmbrixConfig::processManifest(const Manife
     auto metadata = std::make_shared<OrvanePluginMetadata>();
     metadata->pluginID = s_nextPluginId++;
     // Kept for the plug-in's life: room for exactly the interfaces named.
-    metadata->implements.reserve(static_cast<size_t>(std::count_if(
-        fields.entries.begin(), fields.entries.end(), [](const auto& entry) { return entry.first == ManifestFields::Iid; })));
+    auto isIid = [](const auto& entry) { return entry.first == ManifestFields::Iid; };
+    const auto& entries = fields.entries;
+    metadata->implements.reserve(static_cast<size_t>(std::count_if(entries.begin(), entries.end(), isIid)));
     metadata->manifestDir = std::move(manifestDir);
 
     // Empty elements count as absent: they neither set nor clear a value.
