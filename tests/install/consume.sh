@@ -45,7 +45,7 @@ awk '
   inside && code { print }
 ' "$readme" >"$src/main.cpp"
 [ -s "$src/main.cpp" ] || fail "no code between <!-- client-snippet:begin --> and <!-- client-snippet:end --> in $readme"
-cp "$here/install_sender.cpp" "$here/install_receiver.cpp" "$here/consumer/CMakeLists.txt" "$src/"
+cp "$here/installplugin.h" "$here/install_sender.cpp" "$here/install_receiver.cpp" "$here/consumer/CMakeLists.txt" "$src/"
 
 # pkg-config, the installed files' only source of paths and flags.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig

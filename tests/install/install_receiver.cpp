@@ -5,30 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "installplugin.h"
 #include "ombrix/iorvanestatusbar.h"
-#include "ombrix/sdk.h"
 
 namespace {
 
-class StatusBarReceiver final
-    : public ombrix_sdk::ComObject<ombrix_sdk::Interface<IOrvanePlugin, IID_IOrvanePlugin>,
-                                   ombrix_sdk::Interface<IOrvaneStatusbar, IID_IOrvaneStatusbar>> {
+class StatusBarReceiver final : public InstallPlugin<ombrix_sdk::Interface<IOrvaneStatusbar, IID_IOrvaneStatusbar>> {
 public:
-    // IOrvanePlugin: nothing to do but agree.
-    HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix*, IOrvaneContext*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE startPlugin() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE destroy(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedOut() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedIn() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE canShutdown(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onBroadcast(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDelegateLocal(BSTR, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, BSTR, bool*) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
-
     // IOrvaneStatusbar
     HRESULT STDMETHODCALLTYPE registerStatusBarPane(uint32_t statusBarId, uint32_t paneId, const wchar_t* metadata,
                                                     bool isMasterPane, intptr_t) override

@@ -2,12 +2,12 @@
 // when it starts, it registers a status-bar pane on every status bar (ID -1),
 // a facade call the runtime queues for each plug-in that implements the
 // status bar facade.
+#include "installplugin.h"
 #include "ombrix/iorvanestatusbar.h"
-#include "ombrix/sdk.h"
 
 namespace {
 
-class StatusBarSender final : public ombrix_sdk::ComObject<ombrix_sdk::Interface<IOrvanePlugin, IID_IOrvanePlugin>> {
+class StatusBarSender final : public InstallPlugin<> {
 public:
     HRESULT STDMETHODCALLTYPE initPlugin(IOmbrix* runtime, IOrvaneContext*) override
     {
@@ -28,16 +28,6 @@ public:
         m_statusBar.Release();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE loggedOut() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE loggedIn() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE canShutdown(bool*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onBroadcast(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDelegateLocal(BSTR, int32_t, int32_t) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE onDefaultAction(std::shared_ptr<OrvaneSelectionContextStruct>, BSTR, bool*) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE onAppStateChanged(int32_t) override { return S_OK; }
 
 private:
     CComPtr<IOrvaneStatusbar> m_statusBar;  // the runtime's, until destroy

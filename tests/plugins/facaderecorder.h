@@ -166,12 +166,25 @@ std::string format(T* pointer)
 {
     return address(pointer);
 }
-// The fields, space-separated, each appended on its own (see formatArgs).
+inline std::string format(const ToolbarButtonDescriptor& d);
+inline std::string format(const HubTabDescriptor& d);
+inline std::string format(const UserMessageDescriptor& d);
+inline std::string format(const ConversationPaneDescriptor& d);
+inline std::string format(const CustomMenuRect& r);
+
+// The values, formatted and joined by `separator`. Appended piece by piece:
+// g++ 12 reports a false overlap (-Wrestrict) for "," + std::string
+// temporaries in optimised builds.
+template <class... T>
+void appendJoined(std::string& out, const char* separator, const T&... values)
+{
+    bool first = true;
+    ((out += first ? "" : separator, out += format(values), first = false), ...);
+}
 template <class... T>
 void appendFields(std::string& out, const T&... fields)
 {
-    bool first = true;
-    ((out += first ? "" : " ", out += format(fields), first = false), ...);
+    appendJoined(out, " ", fields...);
 }
 inline std::string format(const ToolbarButtonDescriptor& d)
 {
@@ -221,10 +234,7 @@ template <class... A>
 std::string formatArgs(const A&... args)
 {
     std::string out;
-    bool first = true;
-    // Appended piece by piece: g++ 12 reports a false overlap (-Wrestrict)
-    // for "," + std::string temporaries in optimised builds.
-    ((out += first ? "" : ",", out += format(args), first = false), ...);
+    appendJoined(out, ",", args...);
     return out;
 }
 inline std::string formatArgs(const Args& args)

@@ -217,6 +217,6 @@ void HangDetector::hangDetectionCallback()
     }
     if (failed)
         OMBRIX_LOG(s_logger, 2, "HangDetector::hangDetectionCallback",
-                   (L"PostThreadMessage() failed : " + orvaneutils::errorCodeAsString(error)).c_str());
+                   L"PostThreadMessage() failed : " + orvaneutils::errorCodeAsString(error));
     OMBRIX_LOG(s_logger, 4, "HangDetector::hangDetectionCallback", "Leave - hangDetectionCallback()");
 }

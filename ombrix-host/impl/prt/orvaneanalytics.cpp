@@ -112,7 +112,7 @@ void OrvaneAnalytics::uploadLocked()
     std::vector<std::string> headers;
     std::vector<std::string> fields = {"eventdata", document};
     OMBRIX_LOG(s_logger, 4, "OrvaneAnalytics::uploadEventData",
-               ("Sending usage information: " + std::to_string(count) + " events").c_str());
+               "Sending usage information: " + std::to_string(count) + " events");
     m_uploader->UploadDataPost(orvaneutils::toString(m_url), headers, fields, {},
                                [this](orvaneutils::HttpDownloader::HttpDownloadResultEnum::HttpDownloadResult result) {
                                    uploadComplete(result);

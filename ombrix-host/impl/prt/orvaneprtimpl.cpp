@@ -199,7 +199,7 @@ void OrvanePrtImpl::initializePathsLocked()
     m_strIniPath = folder.empty() ? std::wstring() : folder + kIniFileName;
     if (QELLog_isDebugEnabled(m_logger))
         OMBRIX_LOG(m_logger, 5, "OrvanePrtImpl::InitalizePRTRelatedFilePaths",
-                   (L"PRT related files - Ini: " + m_strIniPath).c_str());
+                   L"PRT related files - Ini: " + m_strIniPath);
 }
 
 void OrvanePrtImpl::createIniFile()
@@ -244,7 +244,7 @@ void OrvanePrtImpl::setPRTConfigLocked(const std::wstring& section, const std::w
     if (!admitSettingLocked(section, key, value)) return;
     if (QELLog_isDebugEnabled(m_logger))
         OMBRIX_LOG(m_logger, 5, "OrvanePrtImpl::setPRTConfig",
-                   (L"Setting " + section + L":" + key + L" to 0x" + maskCredentials(value)).c_str());
+                   L"Setting " + section + L":" + key + L" to 0x" + maskCredentials(value));
     if (!m_bFileMade.load()) {
         // No file of this process yet: the set-up writes it right after
         // "ProcessID". A key given again keeps its place with the newer value.
@@ -396,7 +396,7 @@ void OrvanePrtImpl::StartProblemReport(int32_t mode, int32_t triggerSource)
 {
     m_eTriggerSrc.store(triggerSource);
     OMBRIX_LOG(m_logger, 4, "OrvanePrtImpl::StartProblemReport",
-               (L"Problem reporting is started,m_eTriggerSrc=" + std::to_wstring(triggerSource)).c_str());
+               L"Problem reporting is started,m_eTriggerSrc=" + std::to_wstring(triggerSource));
     m_bCrash.store(false);
     // The report's keys go into this process's settings file: the set-up
     // makes it first if it has not yet.
@@ -462,9 +462,8 @@ orvaneutils::ChildProcess OrvanePrtImpl::launchExe(int32_t mode)
     } else {
         OMBRIX_LOG(m_logger, 2, "OrvanePrtImpl::launchExe", "Could not launch HalvoOrvanePrt.exe.");
         OMBRIX_LOG(m_logger, 2, "OrvanePrtImpl::launchExe",
-                   (L"The problem-report tool " + orvaneutils::toWidePath(argv[0]) + L" could not be started: " +
-                    orvaneutils::errorCodeAsString(error))
-                       .c_str());
+                   L"The problem-report tool " + orvaneutils::toWidePath(argv[0]) + L" could not be started: " +
+                       orvaneutils::errorCodeAsString(error));
     }
     return tool;
 }
