@@ -29,12 +29,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <atomic>
 
 #include "ombrix-host/pluginevent.h"
-#include "orvaneutils/lock.h"
 #include "ombrix-host/hostexport.h"
 
 class IPluginContainer;

@@ -31,7 +31,7 @@ inline bool isNoActionPlaceholder(const UiRuleAttributes& action)
 }
 
 // A deep copy of a map (empty when `map` is null).
-inline std::shared_ptr<UiRuleMap> copyUiRuleMap(const std::shared_ptr<UiRuleMap>& map)
+inline std::shared_ptr<UiRuleMap> copyUiRuleMap(const std::shared_ptr<const UiRuleMap>& map)
 {
     return std::make_shared<UiRuleMap>(map ? *map : UiRuleMap());
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <sys/stat.h>
@@ -417,21 +416,6 @@ constexpr size_t kInPlaceLimit = 2 * INPUT_CHUNK;
 constexpr size_t kInPlaceLimit = 0;
 #endif
 
-// Text between the root element's children is read by no reader (each walks
-// the root's element children only), and in a manifest it is most of the
-// nodes: blank runs there make no node. Any other text is kept as it is.
-void textSkippingBlanksAtRoot(void* parser, const xmlChar* text, int length)
-{
-    auto* context = static_cast<xmlParserCtxt*>(parser);
-    const xmlNode* node = context->node;
-    if (node && node->parent && node->parent->type == XML_DOCUMENT_NODE) {
-        int i = 0;
-        while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
-        if (i == length) return;
-    }
-    xmlSAX2Characters(parser, text, length);
-}
-
 // Parses data[0, size), which must be followed by a zero byte, without a copy.
 // Null with `retry` set when the document needs an encoding conversion: an
 // input in place converts only its first line, so such a document is parsed
@@ -454,18 +438,7 @@ xmlDoc* parseInPlace(xmlParserCtxt* context, const char* data, size_t size, bool
     // the document's URL (a URI made from the path) would cost a tenth of a
     // manifest's parse, and nothing reads it; records name the file themselves.
     xmlCtxtUseOptions(context, kParseOptions);
-    // Both text callbacks the same, as by default: the parser then never
-    // asks which blanks are ignorable.
-    xmlSAXHandler* sax = context->sax;
-    auto characters = sax->characters;
-    auto ignorable = sax->ignorableWhitespace;
-    bool defaults = characters == xmlSAX2Characters && ignorable == xmlSAX2Characters;
-    if (defaults) sax->characters = sax->ignorableWhitespace = textSkippingBlanksAtRoot;
     xmlParseDocument(context);
-    if (defaults) {
-        sax->characters = characters;
-        sax->ignorableWhitespace = ignorable;
-    }
     xmlDoc* doc = context->myDoc;
     context->myDoc = nullptr;
     if (!context->wellFormed && !context->recovery) {

@@ -73,36 +73,37 @@ void PluginContainer::addPlugins(OrvanePluginList plugins)
     m_plugins->insert(m_plugins->end(), plugins->begin(), plugins->end());
 }
 
-std::vector<CComPtr<IOrvanePlugin>> PluginContainer::orvanePluginsToPointers(const OrvanePluginVector& plugins)
+namespace {
+// Hands each entry's object to `add`, in list order; an entry without one is
+// named in a record instead.
+template <class Add>
+void forEachObject(const OrvanePluginVector& plugins, Add&& add)
 {
-    OMBRIX_ASSERT_UI_THREAD();
-    std::vector<CComPtr<IOrvanePlugin>> result;
-    result.reserve(plugins.size());
     for (const auto& plugin : plugins) {
         if (IOrvanePlugin* object = plugin->instance) {
-            result.emplace_back(object);
+            add(object);
         } else {
             OMBRIX_LOG(
                 s_logger, 2, "PluginContainer::orvanePluginsToPointers",
                 L"Plugin " + plugin->name + L" is not valid. It is either not yet loaded or has not yet been pruned.");
         }
     }
+}
+}  // namespace
+
+std::vector<CComPtr<IOrvanePlugin>> PluginContainer::orvanePluginsToPointers(const OrvanePluginVector& plugins)
+{
+    OMBRIX_ASSERT_UI_THREAD();
+    std::vector<CComPtr<IOrvanePlugin>> result;
+    result.reserve(plugins.size());
+    forEachObject(plugins, [&](IOrvanePlugin* object) { result.emplace_back(object); });
     return result;
 }
 
 void PluginContainer::appendPluginsForInterface(const GUID& iid, PluginRefList& out)
 {
     OMBRIX_ASSERT_UI_THREAD();
-    // The same walk as orvanePluginsToPointers, into the caller's list.
     auto it = m_interfaceMap->find(iid);
     if (it == m_interfaceMap->end() || !it->second) return;
-    for (const auto& plugin : *it->second) {
-        if (IOrvanePlugin* object = plugin->instance) {
-            out.push_back(object);
-        } else {
-            OMBRIX_LOG(
-                s_logger, 2, "PluginContainer::orvanePluginsToPointers",
-                L"Plugin " + plugin->name + L" is not valid. It is either not yet loaded or has not yet been pruned.");
-        }
-    }
+    forEachObject(*it->second, [&](IOrvanePlugin* object) { out.push_back(object); });
 }

@@ -77,6 +77,7 @@ void PluginContainer::loadPlugins(const std::shared_ptr<IOmbrixConfig>& config, 
 
 HRESULT PluginContainer::loadAndInitializePlugins(OrvanePluginList plugins, IOmbrix* runtime, bool isCore)
 {
+    OMBRIX_ASSERT_UI_THREAD();
     static const char* const kFunction = "PluginContainer::loadAndInitializePlugins";
     HRESULT result = E_FAIL;
     if (!plugins) return result;
@@ -101,18 +102,9 @@ HRESULT PluginContainer::loadAndInitializePlugins(OrvanePluginList plugins, IOmb
             // Core plug-ins initialise on the UI thread, each before the next
             // entry is looked at (a core plug-in may install the condition
             // evaluator that decides the later entries).
-            try {
-                // The loading runs on the UI thread; a task of its own would
-                // only cost a copy per plug-in.
-                if (orvaneutils::WindowsMessageQueueHelper::isUiThread())
-                    invokeInitPlugin(runtime, plugin);
-                else
-                    orvaneutils::WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(
-                        [this, runtime, plugin] { invokeInitPlugin(runtime, plugin); });
-            } catch (const std::exception& e) {
-                OMBRIX_LOG(s_logger, 2, kFunction,
-                           L"initPlugin of plugin " + plugin->name + L" did not run: " + wide(e.what()));
-            }
+            // The loading runs on the UI thread (initializeOnUiThread), so
+            // the call is made here, without a task of its own.
+            invokeInitPlugin(runtime, plugin);
         }
         ++it;
     }

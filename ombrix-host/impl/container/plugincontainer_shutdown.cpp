@@ -3,10 +3,7 @@
 
 #include <algorithm>
 
-#include "impl/container/internal/plugincontainerhelpers.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
-
-using namespace containerdetail;
 
 bool PluginContainer::hasPluginId(std::shared_ptr<OrvanePluginMetadata> plugin, uint32_t pluginId)
 {

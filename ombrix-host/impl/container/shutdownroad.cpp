@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "impl/container/internal/plugincontainerhelpers.h"
 #include "impl/container/internal/pluginguard.h"
 #include "impl/prt/orvaneprt.h"
 #include "impl/container/plugincontainer.h"
@@ -20,7 +21,7 @@ OMBRIX_LOG_SOURCE(ombrixlog::kPluginContainer);
 
 namespace {
 
-QELLoggerHandle s_containerLogger = QELLogger_getLogger("Ombrix-plugincontainer");
+using containerdetail::s_logger;
 
 // A request's record, as the runtime object writes it: after the process ID.
 std::string withPid(const char* text) { return "Pid: " + std::to_string(::getpid()) + text; }
@@ -31,7 +32,7 @@ void releaseInstance(OrvanePluginMetadata& plugin, const char* function)
     IOrvanePlugin* object = plugin.instance;
     if (!object) return;
     plugin.instance = nullptr;
-    containerdetail::guardedPluginCall(s_containerLogger, function, plugin.name, "Release",
+    containerdetail::guardedPluginCall(s_logger, function, plugin.name, "Release",
                                        [&] { object->Release(); });
 }
 
@@ -198,7 +199,7 @@ int32_t ShutdownRoad::prepareShutdown(bool* ok)
             }))
             continue;
         // A plug-in that throws cannot be said to agree.
-        if (!containerdetail::guardedPluginCall(s_containerLogger, kFunction, plugin->name, "canShutdown",
+        if (!containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "canShutdown",
                                                 [&] { object->canShutdown(&agreed); }))
             agreed = false;
         if (!agreed) break;
@@ -230,22 +231,22 @@ bool ShutdownRoad::shutdownNextPlugin(bool logoutOnly)
         std::shared_ptr<OrvanePluginMetadata> plugin = popQueue();
 
         if (m_container.isLoggedIn() && plugin->instance) {
-            OMBRIX_LOG(s_containerLogger, 4, kFunction, L"Logging out " + plugin->name);
+            OMBRIX_LOG(s_logger, 4, kFunction, L"Logging out " + plugin->name);
             IOrvanePlugin* object = plugin->instance;
-            containerdetail::guardedPluginCall(s_containerLogger, kFunction, plugin->name, "loggedOut",
+            containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "loggedOut",
                                                [&] { object->loggedOut(); });
         }
         if ((!logoutOnly || !plugin->isCore) && plugin->instance) {
-            OMBRIX_LOG(s_containerLogger, 4, kFunction, L"Destroying " + plugin->name);
+            OMBRIX_LOG(s_logger, 4, kFunction, L"Destroying " + plugin->name);
             IOrvanePlugin* object = plugin->instance;
             bool completesLater = false;
-            containerdetail::guardedPluginCall(s_containerLogger, kFunction, plugin->name, "destroy",
+            containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "destroy",
                                                [&] { object->destroy(&completesLater); });
             if (completesLater) {
                 // The copy keeps the object alive until the plug-in reports
                 // that its destruction is done.
                 auto pending = std::make_shared<OrvanePluginMetadata>(*plugin);
-                if (!containerdetail::guardedPluginCall(s_containerLogger, kFunction, plugin->name, "AddRef",
+                if (!containerdetail::guardedPluginCall(s_logger, kFunction, plugin->name, "AddRef",
                                                         [&] { object->AddRef(); }))
                     pending->instance = nullptr;
                 m_pendingDestroyPlugins.push_back(std::move(pending));
@@ -268,8 +269,8 @@ void ShutdownRoad::onDestroyComplete(uint32_t pluginId)
 {
     OMBRIX_ASSERT_UI_THREAD();
     static const char* const kFunction = "PluginContainer::onDestroyComplete";
-    if (QELLog_isDebugEnabled(s_containerLogger))
-        OMBRIX_LOG(s_containerLogger, 5, kFunction,
+    if (QELLog_isDebugEnabled(s_logger))
+        OMBRIX_LOG(s_logger, 5, kFunction,
                    "onDestroyComplete is received from plugin id: " + std::to_string(pluginId));
     auto pending = std::find_if(m_pendingDestroyPlugins.begin(), m_pendingDestroyPlugins.end(),
                                 [&](const auto& entry) { return PluginContainer::hasPluginId(entry, pluginId); });
@@ -284,7 +285,7 @@ void ShutdownRoad::onDestroyComplete(uint32_t pluginId)
 
 void ShutdownRoad::cleanUpPlugins()
 {
-    OMBRIX_LOG(s_containerLogger, 4, "PluginContainer::cleanUpPlugins", std::string("Cleaning Up Plugins"));
+    OMBRIX_LOG(s_logger, 4, "PluginContainer::cleanUpPlugins", std::string("Cleaning Up Plugins"));
     if (!m_exiting.load() || !m_pendingDestroyPlugins.empty() || !m_shutdownQueue.empty()) return;
     OrvanePluginVector plugins = m_container.getPlugins();
     if (std::any_of(plugins.begin(), plugins.end(),
@@ -296,9 +297,9 @@ void ShutdownRoad::cleanUpPlugins()
 void ShutdownRoad::exitRuntime()
 {
     static const char* const kFunction = "PluginContainer::exitRuntime";
-    OMBRIX_LOG(s_containerLogger, 4, kFunction, std::string("Exiting Runtime"));
+    OMBRIX_LOG(s_logger, 4, kFunction, std::string("Exiting Runtime"));
     for (const auto& plugin : m_container.getPlugins()) releaseInstance(*plugin, kFunction);
-    OMBRIX_LOG(s_containerLogger, 4, kFunction, std::string("Posting to exit"));
+    OMBRIX_LOG(s_logger, 4, kFunction, std::string("Posting to exit"));
     // Queued rather than run here: code of a provider may still be in use
     // by the task that is running now.
     std::shared_ptr<PluginContainer> self = m_container.weak_from_this().lock();

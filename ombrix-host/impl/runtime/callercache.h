@@ -30,16 +30,16 @@ public:
     int32_t lookup(IPluginContainer& container, const void* returnAddress)
     {
         const auto address = reinterpret_cast<uintptr_t>(returnAddress);
-        if ((address & ~uintptr_t{0xFFFF}) == 0) return -1;
         // Read before the lookup: a library remembered meanwhile renews it,
-        // so the next call looks up again.
+        // so the next call looks up again. A kept range never reaches into
+        // the lowest 64 KiB.
         const uint64_t generation = container.moduleGeneration();
         if (generation != 0 && generation == m_generation && &container == m_container &&
             address - m_start < m_size)
             return m_id;
         struct dl_find_object found;
-        if (_dl_find_object(const_cast<void*>(returnAddress), &found) != 0) return -1;
-        const int32_t id = container.getPluginIdByModule(found.dlfo_link_map);
+        int32_t id = -1;
+        if (!locate(container, returnAddress, found, id)) return -1;
         if (generation != 0) {
             m_container = &container;
             m_generation = generation;
@@ -50,7 +50,27 @@ public:
         return id;
     }
 
+    // The same answer without a cache; any thread.
+    static int32_t find(IPluginContainer& container, const void* returnAddress)
+    {
+        struct dl_find_object found;
+        int32_t id = -1;
+        return locate(container, returnAddress, found, id) ? id : -1;
+    }
+
 private:
+    // False for an address in the lowest 64 KiB or in no loaded object;
+    // otherwise `found` describes the object and `id` is its plug-in (-1 for
+    // an object that is no plug-in library of `container`).
+    static bool locate(IPluginContainer& container, const void* returnAddress, struct dl_find_object& found,
+                       int32_t& id)
+    {
+        if ((reinterpret_cast<uintptr_t>(returnAddress) & ~uintptr_t{0xFFFF}) == 0) return false;
+        if (_dl_find_object(const_cast<void*>(returnAddress), &found) != 0) return false;
+        id = container.getPluginIdByModule(found.dlfo_link_map);
+        return true;
+    }
+
     const IPluginContainer* m_container = nullptr;
     uint64_t m_generation = 0;
     uintptr_t m_start = 0;

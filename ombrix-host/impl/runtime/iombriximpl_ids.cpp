@@ -1,8 +1,6 @@
 // IOmbrixImpl: unique and qualified object IDs, and which plug-in called.
 #include "impl/runtime/iombriximpl.h"
 
-#include <link.h>
-
 #include <atomic>
 
 #include "ombrix-host/iplugincontainer.h"
@@ -18,12 +16,8 @@ std::atomic<uint32_t> uniqueIdCounter{0};
 
 int32_t IOmbrixImpl::getCallerPluginId(const void* returnAddress)
 {
-    if ((reinterpret_cast<uintptr_t>(returnAddress) & ~uintptr_t{0xFFFF}) == 0) return -1;
-    struct dl_find_object found;
-    if (_dl_find_object(const_cast<void*>(returnAddress), &found) != 0) return -1;
     std::shared_ptr<IPluginContainer> container = m_pluginContainer.lock();
-    if (!container) return -1;
-    return container->getPluginIdByModule(found.dlfo_link_map);
+    return container ? CallerCache::find(*container, returnAddress) : -1;
 }
 
 // ---------------------------------------------------------------- IDs

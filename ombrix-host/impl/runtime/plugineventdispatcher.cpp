@@ -1,5 +1,6 @@
 #include "ombrix-host/plugineventdispatcher.h"
 
+#include <deque>
 #include <exception>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "impl/logsource.h"
 #include "ombrix-host/iplugincontainer.h"
 #include "orvaneutils/guard.h"
+#include "orvaneutils/lock.h"
 #include "orvaneutils/windowsmessagequeuehelper.h"
 #include "qel/qellogger.h"
 

@@ -177,8 +177,8 @@ void UiRules::load(std::shared_ptr<const UiRuleMap> fileConditions, std::shared_
 void UiRules::reset()
 {
     OMBRIX_ASSERT_UI_THREAD();
-    m_conditions = std::make_shared<UiRuleMap>(m_fileConditions ? *m_fileConditions : UiRuleMap());
-    m_actions = std::make_shared<UiRuleMap>(m_fileActions ? *m_fileActions : UiRuleMap());
+    m_conditions = copyUiRuleMap(m_fileConditions);
+    m_actions = copyUiRuleMap(m_fileActions);
     rebuild();
 }
 
