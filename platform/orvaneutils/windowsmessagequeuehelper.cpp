@@ -276,7 +276,7 @@ struct Completion {
             LockGuard lock(mutex);
             if (done) return;
             done = true;
-            error = e;
+            error = std::move(e);
         }
         cv.notify_all();
     }
@@ -386,12 +386,16 @@ void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(std::
         std::shared_ptr<CompletionGuard> guard(new CompletionGuard{completion});
         post(
             [task = std::move(task), guard] {
+                std::exception_ptr error;
                 try {
                     task();
-                    guard->completion->finish(nullptr);
                 } catch (...) {
-                    guard->completion->finish(std::current_exception());
+                    error = std::current_exception();
                 }
+                // Handed over once the handler has ended and with no copy left
+                // here: the waiter holds the exception's last reference and
+                // frees it on its own thread, where it reads it.
+                guard->completion->finish(std::move(error));
             },
             false);
     }
